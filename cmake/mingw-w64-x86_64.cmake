@@ -1,0 +1,21 @@
+# Cross toolchain: 64-bit Windows executables built on Linux with MinGW-w64 (posix thread model),
+# run through Wine when CTest executes them.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(ZP_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER   ${ZP_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${ZP_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER  ${ZP_MINGW_PREFIX}-windres)
+set(CMAKE_AR           ${ZP_MINGW_PREFIX}-gcc-ar-posix CACHE FILEPATH "")
+set(CMAKE_RANLIB       ${ZP_MINGW_PREFIX}-gcc-ranlib-posix CACHE FILEPATH "")
+set(CMAKE_OBJDUMP      ${ZP_MINGW_PREFIX}-objdump CACHE FILEPATH "")
+
+set(CMAKE_FIND_ROOT_PATH /usr/${ZP_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(ZP_WINE wine REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ZP_WINE})

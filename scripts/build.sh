@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the program and its tests into build/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release
+fi
+cmake --build "$build" -- -j "$(nproc)"

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the program. Without a display it runs on a virtual
+# one, under a time limit, since nobody could close its window.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+
+source "$root/scripts/wine-session.sh"
+headless=""
+[ -n "${DISPLAY:-}" ] || headless=1
+wine_session_start
+trap wine_session_stop EXIT
+
+if [ -n "$headless" ]; then
+  timeout 120 wine "$root/build/ZendrelPelmor.exe" "$@"
+else
+  wine "$root/build/ZendrelPelmor.exe" "$@"
+fi

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test under Wine on a virtual display.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+
+source "$root/scripts/wine-session.sh"
+wine_session_start --virtual-display
+trap wine_session_stop EXIT
+
+ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" "$@"
