@@ -2,7 +2,7 @@
 # Configures (once) and builds the program and its tests into build/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build"
+build="${ZP_BUILD_DIR:-$root/build}"
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja \

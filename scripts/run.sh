@@ -14,7 +14,7 @@ wine_session_start
 trap wine_session_stop EXIT
 
 if [ -n "$headless" ]; then
-  timeout 120 wine "$root/build/ZendrelPelmor.exe" "$@"
+  timeout 120 wine "${ZP_BUILD_DIR:-$root/build}/ZendrelPelmor.exe" "$@"
 else
-  wine "$root/build/ZendrelPelmor.exe" "$@"
+  wine "${ZP_BUILD_DIR:-$root/build}/ZendrelPelmor.exe" "$@"
 fi

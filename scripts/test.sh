@@ -10,4 +10,4 @@ source "$root/scripts/wine-session.sh"
 wine_session_start --virtual-display
 trap wine_session_stop EXIT
 
-ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" "$@"
+ctest --test-dir "${ZP_BUILD_DIR:-$root/build}" --output-on-failure -j "$(nproc)" "$@"

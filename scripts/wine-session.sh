@@ -1,7 +1,7 @@
 # Sourced by the scripts that run Windows programs: a Wine prefix of the project's own, a virtual
 # X display, and a persistent wineserver, all ended by wine_session_stop.
 root=${root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
-export WINEPREFIX="$root/build/wineprefix"
+export WINEPREFIX="${ZP_BUILD_DIR:-$root/build}/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
