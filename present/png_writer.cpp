@@ -1,0 +1,68 @@
+#include "present/png_writer.h"
+
+#include <windows.h>
+#include <wincodec.h>
+#include <wrl/client.h>
+
+#include <cstddef>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+void check(HRESULT result, const char* label) {
+    if (FAILED(result)) throw std::runtime_error(std::string(label) + " failed");
+}
+
+// A null pointer, an empty size or rows that overlap would read outside the caller's pixels, and a
+// picture above 4 GiB does not fit WIC's 32-bit buffer size.
+void validatePicture(const uint32_t* pixels, int32_t width, int32_t height, int32_t rowPitch) {
+    if (!pixels || width < 1 || height < 1 || rowPitch / 4 < width)
+        throw std::invalid_argument("The PNG picture is empty or its rows overlap");
+    if (uint64_t(width) * uint64_t(height) * 4 > std::numeric_limits<UINT>::max())
+        throw std::invalid_argument("The PNG picture is too large");
+}
+
+// Tightly packed rows with alpha forced to 255; the PNG is always opaque.
+std::vector<uint32_t> opaqueCopy(const uint32_t* pixels, int32_t width, int32_t height, int32_t rowPitch) {
+    std::vector<uint32_t> copy(size_t(width) * size_t(height), 0);
+    const size_t sourceStride = size_t(rowPitch / 4);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint32_t* source = pixels + size_t(y) * sourceStride;
+        uint32_t* target = copy.data() + size_t(y) * size_t(width);
+        for (int32_t x = 0; x < width; ++x) target[x] = source[x] | 0xFF000000u;
+    }
+    return copy;
+}
+
+}  // namespace
+
+void writePng(const std::wstring& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t rowPitch) {
+    validatePicture(pixels, width, height, rowPitch);
+    std::vector<uint32_t> copy = opaqueCopy(pixels, width, height, rowPitch);
+
+    ComPtr<IWICImagingFactory> factory;
+    check(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)),
+          "Create WIC factory");
+    ComPtr<IWICStream> stream;
+    check(factory->CreateStream(&stream), "Create WIC stream");
+    check(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE), "Open PNG file");
+    ComPtr<IWICBitmapEncoder> encoder;
+    check(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder), "Create PNG encoder");
+    check(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), "Initialize PNG encoder");
+    ComPtr<IWICBitmapFrameEncode> frame;
+    check(encoder->CreateNewFrame(&frame, nullptr), "Create PNG frame");
+    check(frame->Initialize(nullptr), "Initialize PNG frame");
+    check(frame->SetSize(UINT(width), UINT(height)), "Size PNG frame");
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+    check(frame->SetPixelFormat(&format), "Choose PNG pixel format");
+    const UINT byteSize = UINT(copy.size() * sizeof(uint32_t)) & ~3u;
+    check(frame->WritePixels(UINT(height), UINT(width) * 4, byteSize, reinterpret_cast<BYTE*>(copy.data())),
+          "Write PNG pixels");
+    check(frame->Commit(), "Commit PNG frame");
+    check(encoder->Commit(), "Commit PNG file");
+}

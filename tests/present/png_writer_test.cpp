@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "present/png_writer.h"
+#include "tests/present/com_apartment.h"
+#include "tests/present/png_reader.h"
+
+namespace {
+
+constexpr uint32_t kPadding = 0xFF00FF00u;  // must never reach the file
+
+// A picture in rows of pitch / 4 words; pixels beyond the width are padding.
+struct SourcePicture {
+    int32_t width;
+    int32_t height;
+    int32_t rowPitch;
+    std::vector<uint32_t> words;
+
+    SourcePicture(int32_t w, int32_t h, int32_t pitch, uint32_t (*colour)(int32_t x, int32_t y))
+        : width(w), height(h), rowPitch(pitch), words(size_t(pitch / 4) * size_t(h), kPadding) {
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) words[size_t(y) * size_t(pitch / 4) + size_t(x)] = colour(x, y);
+    }
+    void write(const std::filesystem::path& path) const {
+        writePng(path.wstring(), words.data(), width, height, rowPitch);
+    }
+};
+
+// Every channel varies, alpha included, so a lost or swapped byte shows.
+uint32_t gradient(int32_t x, int32_t y) {
+    return uint32_t((x * 7 + y) & 0xFF) << 24 | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 |
+           uint32_t((x ^ y) & 0xFF);
+}
+
+class PngWriterTest : public ::testing::Test {
+protected:
+    ComApartment com;
+    ScratchFolder folder;
+};
+
+TEST_F(PngWriterTest, WritesColoursIntactWithAlpha255) {
+    const SourcePicture source(37, 23, 37 * 4, gradient);
+    source.write(folder.path / "gradient.png");
+    const Picture written = readPng(folder.path / "gradient.png");
+    ASSERT_EQ(written.width, 37);
+    ASSERT_EQ(written.height, 23);
+    for (int32_t y = 0; y < 23; ++y)
+        for (int32_t x = 0; x < 37; ++x)
+            ASSERT_EQ(written.at(x, y), gradient(x, y) | 0xFF000000u) << "at " << x << ", " << y;
+}
+
+TEST_F(PngWriterTest, TransparentPixelsBecomeOpaque) {
+    const SourcePicture source(4, 2, 16, [](int32_t x, int32_t) { return uint32_t(0x00123456u + x); });
+    source.write(folder.path / "clear.png");
+    const Picture written = readPng(folder.path / "clear.png");
+    for (uint32_t pixel : written.pixels) EXPECT_EQ(pixel >> 24, 0xFFu);
+    EXPECT_EQ(written.at(3, 1), 0xFF123459u);
+}
+
+TEST_F(PngWriterTest, PaddedRowsGiveTheSameFileAsPackedRows) {
+    const SourcePicture packed(640, 360, 2560, gradient);
+    const SourcePicture padded(640, 360, 4096, gradient);
+    packed.write(folder.path / "packed.png");
+    padded.write(folder.path / "padded.png");
+    const std::vector<char> packedBytes = readFileBytes(folder.path / "packed.png");
+    ASSERT_FALSE(packedBytes.empty());
+    EXPECT_EQ(packedBytes, readFileBytes(folder.path / "padded.png"));
+}
+
+TEST_F(PngWriterTest, FirstInputRowIsTheTopRow) {
+    const SourcePicture source(8, 6, 32, [](int32_t, int32_t y) { return y == 0 ? 0xFFFF0000u : 0xFF0000FFu; });
+    source.write(folder.path / "top.png");
+    const Picture written = readPng(folder.path / "top.png");
+    EXPECT_EQ(written.at(4, 0), 0xFFFF0000u);
+    EXPECT_EQ(written.at(4, 1), 0xFF0000FFu);
+    EXPECT_EQ(written.at(4, 5), 0xFF0000FFu);
+}
+
+TEST_F(PngWriterTest, ReplacesAnExistingFile) {
+    const std::filesystem::path path = folder.path / "again.png";
+    SourcePicture(16, 16, 64, gradient).write(path);
+    SourcePicture(3, 5, 12, gradient).write(path);
+    const Picture written = readPng(path);
+    EXPECT_EQ(written.width, 3);
+    EXPECT_EQ(written.height, 5);
+}
+
+TEST_F(PngWriterTest, MissingFolderFailsAtOpeningTheFile) {
+    const std::filesystem::path path = folder.path / "no such folder" / "picture.png";
+    const SourcePicture source(4, 4, 16, gradient);
+    try {
+        source.write(path);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Open PNG file failed");
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+struct BadPicture {
+    const char* what;
+    bool nullPixels;
+    int32_t width;
+    int32_t height;
+    int32_t rowPitch;
+};
+
+// Each of these would read outside the caller's pixels or hand the encoder a size it cannot hold.
+const BadPicture kBadPictures[] = {
+    {"null pixels", true, 4, 4, 16},
+    {"zero width", false, 0, 4, 16},
+    {"zero height", false, 4, 0, 16},
+    {"negative size", false, -4, -4, 16},
+    {"rows shorter than the width", false, 4, 4, 12},
+    {"negative pitch", false, 4, 4, -16},
+    {"above 4 GiB", false, 65536, 16384, 65536 * 4},
+};
+
+TEST_F(PngWriterTest, RejectsBadPicturesBeforeTouchingTheFile) {
+    const std::vector<uint32_t> pixels(64, 0xFFFFFFFFu);
+    for (const BadPicture& bad : kBadPictures) {
+        const std::filesystem::path path = folder.path / "bad.png";
+        EXPECT_THROW(writePng(path.wstring(), bad.nullPixels ? nullptr : pixels.data(), bad.width, bad.height,
+                              bad.rowPitch),
+                     std::invalid_argument)
+            << bad.what;
+        EXPECT_FALSE(std::filesystem::exists(path)) << bad.what;
+    }
+}
+
+}  // namespace
