@@ -1,0 +1,172 @@
+#pragma once
+
+// The pixel main: turns a batch of pixel centres into gamma-encoded colours. It brings the
+// thread's frame constants up to date, builds the view rays, marches them against the scene's
+// distance field, sorts each sample into water, terrain, haze or sky, shades it, and applies
+// fog, vignette, the tone shoulder and the square-root encoding.
+
+#include "kernel/batch_math.h"
+#include "kernel/cloud_layer.h"
+#include "kernel/frame_constants_build.h"
+#include "kernel/night_sky.h"
+#include "kernel/scene_uniforms.h"
+#include "kernel/sky_color.h"
+#include "kernel/tile_args.h"
+
+namespace ZP_KERNEL_NAMESPACE {
+
+constexpr int kMarchIterations = 320;
+constexpr float kHitEpsilon = 0.001f;
+constexpr float kMarchStep = 0.7f;
+constexpr float kFarLimit = 111.871315f;
+constexpr int kBisectionSteps = 8;
+constexpr float kHazeHeight = 7.388874f;
+constexpr float kNoHit = 200.0f;
+
+// The thread's records and the build's globals that one pixel-main call reads.
+template <class B>
+struct PixelContext {
+    const TileArgs* tileArgs;
+    FrameConstants* frameConstants;
+    const SceneUniforms<B::kWidth>* uniforms;
+    const TextureSlot* textureSlots;
+};
+
+// The unit direction through the image-plane point (a, b).
+template <class B>
+inline Vec3<B> cameraRayDirection(const FrameConstants& fc, typename B::F a, typename B::F b) {
+    using F = typename B::F;
+    const float* R = fc.cameraRight;
+    const float* Fw = fc.cameraForward;
+    const float* U = fc.cameraUp;
+    const F dx = B::madd(F(U[0]), b, B::madd(F(R[0]), a, F(Fw[0] * fc.focal)));
+    const F dy = B::madd(F(U[1]), b, B::madd(F(R[1]), a, F(Fw[1] * fc.focal)));
+    const F dz = B::madd(F(U[2]), b, B::madd(F(R[2]), a, F(Fw[2] * fc.focal)));
+    const F inv = F(1.0f) / B::sqrt(dz * dz + (dy * dy + dx * dx));
+    return {dx * inv, dy * inv, dz * inv};
+}
+
+// Primary march: the distance of the hit along rd, or −1 for a miss. Field is called as
+// field(p, threshold, mask) and returns a distance bound per sample.
+template <class B, class Field>
+inline typename B::F marchPrimary(const FrameConstants& fc, const Vec3<B>& ro, const Vec3<B>& rd, Field& field) {
+    using F = typename B::F;
+    using M = typename B::M;
+    F t(0.0f), tPrev(0.0f);
+    M active = B::allLanes();
+    M resolved = !active, inside = !active;
+    const F cone(2.0f * fc.pixelCone);
+    for (int i = 0; i < kMarchIterations && B::any(active); ++i) {
+        const Vec3<B> p{B::madd(rd.x, t, ro.x), B::madd(rd.y, t, ro.y), B::madd(rd.z, t, ro.z)};
+        const F d = field(p, 1.0f, active);
+        const M hit = active & (d < B::madd(cone, t, F(kHitEpsilon)));
+        resolved = resolved | hit;
+        inside = inside | (hit & (d < F(0.0f)));
+        active = active & !hit;
+        tPrev = B::select(active, t, tPrev);
+        t = B::select(active, B::madd(d, F(kMarchStep), t), t);
+        active = active & !(t > F(kFarLimit));  // left unresolved: a miss
+    }
+    if (B::any(inside)) {
+        // The last step landed inside: halve [tPrev, t] and keep the last point outside.
+        F lo = tPrev, hi = t;
+        for (int i = 0; i < kBisectionSteps; ++i) {
+            const F mid = (hi + lo) * F(0.5f);
+            const Vec3<B> p{B::madd(rd.x, mid, ro.x), B::madd(rd.y, mid, ro.y), B::madd(rd.z, mid, ro.z)};
+            const M outside = field(p, 0.0f, inside) > F(0.0f);
+            lo = B::select(outside, mid, lo);
+            hi = B::select(outside, hi, mid);
+        }
+        t = B::select(inside, lo, t);
+    }
+    return B::select(resolved, t, F(-1.0f));
+}
+
+// Highlights above a luma of 0.78 are compressed toward 1, and a colour that would still clip
+// is pulled toward the grey of its own luma.
+template <class B>
+inline Vec3<B> toneShoulder(const Vec3<B>& c) {
+    using F = typename B::F;
+    const F L = B::madd(c.z, F(0.114f), B::madd(c.x, F(0.299f), c.y * F(0.587f)));
+    const auto bright = L > F(0.78f);
+    if (!B::any(bright)) return c;
+    const F e = B::exp((L + F(-0.78f)) / F(-0.22000003f));
+    const F L2 = B::madd(F(1.0f) - e, F(0.22000003f), F(0.78f));
+    const F scale = L2 / L;
+    const Vec3<B> s{c.x * scale, c.y * scale, c.z * scale};
+    const F m = B::max(s.x, B::max(s.y, s.z));
+    const F w = saturate<B>((m + F(-1.0f)) / B::max(m, F(0.0001f)));
+    const F keep = F(1.0f) - w;
+    const F grey = L2 * w;
+    return {B::select(bright, s.x * keep + grey, c.x), B::select(bright, s.y * keep + grey, c.y),
+            B::select(bright, s.z * keep + grey, c.z)};
+}
+
+// Sky samples: the sun disc term, the sky, the night sky and the clouds.
+template <class B>
+inline Vec3<B> openSkyColor(const FrameConstants& fc, const Vec3<B>& ro, const Vec3<B>& rd) {
+    using F = typename B::F;
+    const float* S = fc.sunDirection;
+    const F c = (rd.y * F(S[1]) + rd.x * F(S[0])) + rd.z * F(S[2]);
+    const F oneMinusC = F(1.0f) - c;
+    const F g = B::max(B::sqrt(B::max(oneMinusC + oneMinusC, F(0.0f))), F(0.004f));
+    const F k = F(0.0004f) / B::pow(g, F(1.7f));
+    const Vec3<B> sky = skyColor<B>(fc, rd);
+    const Vec3<B> night = nightSkyColor<B>(fc, rd);
+    const Vec3<B> colour{(F(fc.sunColor[0]) * k + sky.x) + night.x, (F(fc.sunColor[1]) * k + sky.y) + night.y,
+                         (F(fc.sunColor[2]) * k + sky.z) + night.z};
+    return applyClouds<B>(fc, colour, ro, rd);
+}
+
+// Field is the scene's distance field (see marchPrimary). Writes red, green, blue and alpha of
+// every sample, each as B::kWidth floats.
+template <class B, class Field>
+inline void shadePixels(const PixelContext<B>& ctx, Field& field, float* out, typename B::F fx, typename B::F fy) {
+    using F = typename B::F;
+    const float W = ctx.uniforms->resolutionX, H = ctx.uniforms->resolutionY;
+    refreshFrameConstants<B>(*ctx.frameConstants, ctx.tileArgs->time, W, H, ctx.tileArgs->cameraOverride,
+                             ctx.textureSlots);
+    const FrameConstants& fc = *ctx.frameConstants;
+    const F Wl = F(W), Hl = F(H);  // the build's lane copies hold the same values
+
+    const F u = ((fx + fx) - Wl) / Hl;
+    const F v = ((fy + fy) - Hl) / Hl;
+    const Vec3<B> rd = cameraRayDirection<B>(fc, u, v);
+    const Vec3<B> ro{F(fc.cameraPosition[0]), F(fc.cameraPosition[1]), F(fc.cameraPosition[2])};
+
+    const F t = marchPrimary<B>(fc, ro, rd, field);
+    const auto miss = t < F(0.0f);
+    const auto haze = miss & (B::madd(rd.y, F(kFarLimit), ro.y) < F(kHazeHeight));
+    const F tS = B::select(haze, F(kFarLimit), B::select(miss, F(kNoHit), t));
+    // The sea and the shading of terrain hits come with the scene's geometry; until then no
+    // sample is water, and a terrain hit keeps the black it starts with.
+    Vec3<B> colour{F(0.0f), F(0.0f), F(0.0f)};
+
+    if (B::any(haze)) {
+        const Vec3<B> sky = skyColor<B>(fc, rd);
+        colour = {B::select(haze, sky.x, colour.x), B::select(haze, sky.y, colour.y), B::select(haze, sky.z, colour.z)};
+    }
+    const auto fogged = tS < F(kNoHit);
+    if (B::any(fogged)) {
+        const Vec3<B> f = applyFog<B>(fc, colour, rd, tS);
+        colour = {B::select(fogged, f.x, colour.x), B::select(fogged, f.y, colour.y), B::select(fogged, f.z, colour.z)};
+    }
+    const auto open = !fogged;
+    if (B::any(open)) {
+        const Vec3<B> s = openSkyColor<B>(fc, ro, rd);
+        colour = {B::select(open, s.x, colour.x), B::select(open, s.y, colour.y), B::select(open, s.z, colour.z)};
+    }
+
+    // Vignette: 1 at the centre, 0 at the edges.
+    const F qx = fx / Wl, qy = fy / Hl;
+    const F vignette = (F(1.0f) - qy) * ((F(1.0f) - qx) * ((qx * F(16.0f)) * qy));
+    const F dim = B::pow(vignette, F(0.12f));
+    colour = toneShoulder<B>({colour.x * dim, colour.y * dim, colour.z * dim});
+
+    auto encode = [](const F& c) { return B::sqrt(B::min(B::max(c, F(0.0f)), F(1.0f))); };
+    const F channels[4] = {encode(colour.x), encode(colour.y), encode(colour.z), F(1.0f)};
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < B::kWidth; ++i) out[c * B::kWidth + i] = channels[c][i];
+}
+
+}  // namespace ZP_KERNEL_NAMESPACE

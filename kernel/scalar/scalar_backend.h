@@ -1,0 +1,120 @@
+#pragma once
+
+// The reference build's batch type: four lanes, each operation a plain single-precision operation
+// on every lane, nothing fused. The shared kernel templates are written against this interface;
+// the vector builds supply the same names over their registers.
+
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#ifndef ZP_KERNEL_NAMESPACE
+#error "A kernel build defines ZP_KERNEL_NAMESPACE before it includes the kernel."
+#endif
+
+namespace ZP_KERNEL_NAMESPACE {
+
+struct ScalarBackend {
+    static constexpr int kWidth = 4;
+    // Multiply-adds round the product and the sum separately; exact products use Dekker's split.
+    static constexpr bool kFusedMultiplyAdd = false;
+
+    struct M {
+        bool v[kWidth];
+        friend M operator&(M a, M b) { M r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] && b.v[i]; return r; }
+        friend M operator|(M a, M b) { M r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] || b.v[i]; return r; }
+        friend M operator!(M a) { M r; for (int i = 0; i < kWidth; ++i) r.v[i] = !a.v[i]; return r; }
+    };
+
+    struct F {
+        float v[kWidth];
+        F() = default;
+        F(float s) { for (int i = 0; i < kWidth; ++i) v[i] = s; }  // broadcast
+        float& operator[](int i) { return v[i]; }
+        float operator[](int i) const { return v[i]; }
+
+#define ZP_LANEWISE_OP(op)                                                                 \
+    friend F operator op(F a, F b) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] op b.v[i]; return r; }
+        ZP_LANEWISE_OP(+)
+        ZP_LANEWISE_OP(-)
+        ZP_LANEWISE_OP(*)
+        ZP_LANEWISE_OP(/)
+#undef ZP_LANEWISE_OP
+        friend F operator-(F a) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = -a.v[i]; return r; }
+
+#define ZP_LANEWISE_CMP(op)                                                                \
+    friend M operator op(F a, F b) { M r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] op b.v[i]; return r; }
+        ZP_LANEWISE_CMP(<)
+        ZP_LANEWISE_CMP(<=)
+        ZP_LANEWISE_CMP(>)
+        ZP_LANEWISE_CMP(>=)
+        ZP_LANEWISE_CMP(==)
+        ZP_LANEWISE_CMP(!=)
+#undef ZP_LANEWISE_CMP
+    };
+
+    // 32-bit integers; all arithmetic wraps modulo 2^32.
+    struct I {
+        uint32_t v[kWidth];
+        I() = default;
+        I(uint32_t s) { for (int i = 0; i < kWidth; ++i) v[i] = s; }
+        friend I operator+(I a, I b) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] + b.v[i]; return r; }
+        friend I operator-(I a, I b) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] - b.v[i]; return r; }
+        friend I operator*(I a, I b) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] * b.v[i]; return r; }
+        friend I operator^(I a, I b) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] ^ b.v[i]; return r; }
+        friend I operator>>(I a, int n) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] >> n; return r; }
+    };
+
+    static M allLanes() { M m; for (int i = 0; i < kWidth; ++i) m.v[i] = true; return m; }
+    static bool any(M m) { bool r = false; for (int i = 0; i < kWidth; ++i) r = r || m.v[i]; return r; }
+    static bool all(M m) { bool r = true; for (int i = 0; i < kWidth; ++i) r = r && m.v[i]; return r; }
+
+    static F select(M m, F a, F b) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = m.v[i] ? a.v[i] : b.v[i]; return r; }
+    static I select(M m, I a, I b) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = m.v[i] ? a.v[i] : b.v[i]; return r; }
+
+    // x86 rule: the second operand when either is NaN.
+    static float min(float a, float b) { return a < b ? a : b; }
+    static float max(float a, float b) { return a > b ? a : b; }
+    static F min(F a, F b) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = min(a.v[i], b.v[i]); return r; }
+    static F max(F a, F b) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = max(a.v[i], b.v[i]); return r; }
+
+    // a * b + c: product and sum each rounded in this build.
+    static float madd(float a, float b, float c) { return a * b + c; }
+    static F madd(F a, F b, F c) { return a * b + c; }
+
+    static float sqrt(float a) { return std::sqrt(a); }
+    static F sqrt(F a) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = std::sqrt(a.v[i]); return r; }
+    static float abs(float a) { return fromBits(bits(a) & 0x7FFFFFFFu); }
+    static F abs(F a) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = abs(a.v[i]); return r; }
+
+    static uint32_t bits(float a) { uint32_t u; std::memcpy(&u, &a, 4); return u; }
+    static float fromBits(uint32_t u) { float a; std::memcpy(&a, &u, 4); return a; }
+    static I bits(F a) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = bits(a.v[i]); return r; }
+    static F fromBits(I u) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = fromBits(u.v[i]); return r; }
+
+    // The processor's truncating conversion: NaN and out-of-range values give INT32_MIN.
+    static int32_t truncToInt(float a) { return _mm_cvttss_si32(_mm_set_ss(a)); }
+    static I truncToInt(F a) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = static_cast<uint32_t>(truncToInt(a.v[i])); return r; }
+    // Nearest, ties to even (the default rounding mode), with the same out-of-range result.
+    static int32_t roundToInt(float a) { return _mm_cvtss_si32(_mm_set_ss(a)); }
+
+    // Largest whole number not above a; values of 2^23 and more (and NaN) are whole already.
+    static float floor(float a) {
+        if (!(abs(a) < 8388608.0f)) return a;
+        const float t = static_cast<float>(truncToInt(a));
+        return t > a ? t - 1.0f : t;
+    }
+    static F floor(F a) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = floor(a.v[i]); return r; }
+
+    static F toFloat(I a) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = static_cast<float>(static_cast<int32_t>(a.v[i])); return r; }
+    // The 32 bits read as an unsigned number, rounded to the nearest float.
+    static F unsignedToFloat(I a) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = static_cast<float>(a.v[i]); return r; }
+
+    static F pow(F a, F b) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = ::powf(a.v[i], b.v[i]); return r; }
+    static F exp(F a) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = ::expf(a.v[i]); return r; }
+    static F log(F a) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = ::logf(a.v[i]); return r; }
+};
+
+}  // namespace ZP_KERNEL_NAMESPACE

@@ -1,0 +1,24 @@
+#pragma once
+
+// The reference build's entries, as its compiled-target record "scalar" lists them.
+
+#include <cstdint>
+
+#include "kernel/camera_pose.h"
+
+namespace zp_kernel_scalar {
+
+void setUniforms(float x, float y);
+void bindTexture(int32_t slot, int32_t width, int32_t height, int32_t bytesPerTexel, int32_t rowPitch,
+                 const void* data);
+void clearTexture(int32_t slot);
+
+void renderTile(int32_t tileSize, int32_t tileIndex, int32_t tileX, int32_t tileY, int32_t paddedWidth,
+                int32_t paddedHeight, int32_t rowPitch, uint32_t* pixels, float time, int32_t frameNumber,
+                const CameraPose* cameraOverride);
+void renderTileAdaptive(int32_t tileSize, int32_t tileIndex, int32_t tileX, int32_t tileY, int32_t paddedWidth,
+                        int32_t paddedHeight, int32_t rowPitch, uint32_t* pixels, float time, int32_t frameNumber,
+                        const CameraPose* cameraOverride);
+void sceneCamera(float time, CameraPose* out);
+
+}  // namespace zp_kernel_scalar
