@@ -1,41 +1,89 @@
 #include <windows.h>
 #include <objbase.h>
+#include <shellapi.h>
 
 #include <exception>
-#include <stdexcept>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "engine/cpu_features.h"
-#include "engine/target_tables.h"
+#include "app/check_mode.h"
+#include "app/demo_app.h"
+#include "app/now_seconds.h"
+#include "app/options.h"
 
 namespace {
 
 constexpr wchar_t kTitle[] = L"Zendrel Pelmor";
 
-// Each byte of an exception message becomes one character.
+// Each byte of an exception message becomes one character; nothing outside ASCII is decoded.
 std::wstring widen(const char* text) {
     std::wstring wide;
     for (const char* p = text; *p; ++p) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*p)));
     return wide;
 }
 
-// The interactive frames always run the best build the processor supports.
-void requireSceneBuild() {
-    const int target = processorTargetLevel();
-    if (!CompiledTargets[target].renderTileAdaptive[kSceneSlotPelmor])
-        throw std::invalid_argument("This build leaves the scene out");
+std::vector<std::wstring> commandLineArguments() {
+    std::vector<std::wstring> arguments;
+    int count = 0;
+    if (LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i) arguments.emplace_back(words[i]);
+        LocalFree(words);
+    }
+    return arguments;
+}
+
+// Pumps messages and runs a frame step whenever the queue is empty; returns the quit code.
+int runMessageLoop(DemoApp& app, const DemoOptions& options) {
+    for (;;) {
+        MSG message;
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+            if (app.storedException) {
+                std::exception_ptr stored = app.storedException;
+                app.storedException = nullptr;
+                std::rethrow_exception(stored);
+            }
+            continue;
+        }
+        if (options.seconds > 0.0 && nowSeconds() - app.sceneClockOrigin() >= options.seconds) {
+            if (app.windowHandle()) {
+                if (options.screenshotFile) {
+                    app.screenshotOnPresent = true;
+                    while (app.screenshotOnPresent && app.frameStep()) {
+                    }
+                }
+                app.screenshotOnPresent = false;
+                if (HWND window = app.windowHandle()) DestroyWindow(window);
+            } else {
+                WaitMessage();
+            }
+            continue;
+        }
+        if (!app.frameStep()) WaitMessage();
+    }
 }
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    int exitCode = 1;
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    const std::vector<std::wstring> arguments = commandLineArguments();
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    int exitCode = 1;
     try {
-        requireSceneBuild();
-        exitCode = 0;
+        const DemoOptions options = parseOptions(arguments);
+        if (options.checkFolder) {
+            exitCode = runCheck(std::filesystem::path(*options.checkFolder));
+        } else {
+            std::unique_ptr<DemoApp> app = std::make_unique<DemoApp>(instance, options);
+            exitCode = runMessageLoop(*app, options);
+        }
     } catch (const std::exception& e) {
-        MessageBoxW(nullptr, widen(e.what()).c_str(), kTitle, MB_OK | MB_ICONERROR);
+        // Everything built in the block is gone, the window included, before the box shows.
+        MessageBoxW(nullptr, widen(e.what()).c_str(), kTitle, MB_ICONERROR);
+        exitCode = 1;
     }
     if (SUCCEEDED(com)) CoUninitialize();
     return exitCode;

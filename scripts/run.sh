@@ -10,8 +10,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/wine-session.sh"
 headless=""
 [ -n "${DISPLAY:-}" ] || headless=1
-wine_session_start
 trap wine_session_stop EXIT
+wine_session_start
 
 if [ -n "$headless" ]; then
   timeout 120 wine "${ZP_BUILD_DIR:-$root/build}/ZendrelPelmor.exe" "$@"

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh"
 
 source "$root/scripts/wine-session.sh"
-wine_session_start --virtual-display
 trap wine_session_stop EXIT
+wine_session_start --virtual-display
 
 ctest --test-dir "${ZP_BUILD_DIR:-$root/build}" --output-on-failure -j "$(nproc)" "$@"

@@ -19,7 +19,7 @@ wine_session_start() {
   fi
   mkdir -p "$WINEPREFIX"
   # Detached from the caller's pipes, so no Wine background process holds a test runner's output.
-  wineserver -p </dev/null >/dev/null 2>&1
+  wineserver -p </dev/null >/dev/null 2>&1 || true
   wine wineboot </dev/null >/dev/null 2>&1 || true
 }
 
