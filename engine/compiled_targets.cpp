@@ -1,5 +1,6 @@
 #include "engine/target_tables.h"
 #include "kernel/scalar/scalar_entries.h"
+#include "kernel/targets/common/kernel_entries.h"
 
 namespace {
 
@@ -28,8 +29,16 @@ const CompiledTarget CompiledTargets[kTargetCount] = {
     {},  // sse2
     {},  // sse4
     {},  // avx
-    {},  // avx2
-    {},  // avx512skx
-    {},  // avx512icl
-    {},  // avx512spr
+    sceneTwoRecord(zp_kernel_avx2::setUniforms, zp_kernel_avx2::bindTexture, zp_kernel_avx2::clearTexture,
+                   zp_kernel_avx2::renderTile, zp_kernel_avx2::renderTileAdaptive,
+                   zp_kernel_avx2::sceneCamera),  // avx2
+    sceneTwoRecord(zp_kernel_avx512skx::setUniforms, zp_kernel_avx512skx::bindTexture,
+                   zp_kernel_avx512skx::clearTexture, zp_kernel_avx512skx::renderTile,
+                   zp_kernel_avx512skx::renderTileAdaptive, zp_kernel_avx512skx::sceneCamera),  // avx512skx
+    sceneTwoRecord(zp_kernel_avx512icl::setUniforms, zp_kernel_avx512icl::bindTexture,
+                   zp_kernel_avx512icl::clearTexture, zp_kernel_avx512icl::renderTile,
+                   zp_kernel_avx512icl::renderTileAdaptive, zp_kernel_avx512icl::sceneCamera),  // avx512icl
+    sceneTwoRecord(zp_kernel_avx512spr::setUniforms, zp_kernel_avx512spr::bindTexture,
+                   zp_kernel_avx512spr::clearTexture, zp_kernel_avx512spr::renderTile,
+                   zp_kernel_avx512spr::renderTileAdaptive, zp_kernel_avx512spr::sceneCamera),  // avx512spr
 };

@@ -81,7 +81,9 @@ inline void buildFrameConstants(FrameConstants& fc, float time, float width, flo
         setVector(fc.lightColor, 0.121f * moon, 0.14299999f * moon, 0.198f * moon);
         fc.lightIntensity = moon;
     }
-    for (int c = 0; c < 3; ++c) fc.lightDiscPosition[c] = fc.lightDirection[c] * 141.0f + fc.cameraPosition[c];
+    // One multiply-add per component (fused in the builds that fuse); under an override below the
+    // product and the sum are rounded apart.
+    for (int c = 0; c < 3; ++c) fc.lightDiscPosition[c] = B::madd(fc.lightDirection[c], 141.0f, fc.cameraPosition[c]);
 
     const float night = 1.0f - day;
     setVector(fc.skyZenithColor, 0.006f * night + 0.12f * day, 0.011f * night + 0.27f * day,
@@ -111,7 +113,7 @@ inline void buildFrameConstants(FrameConstants& fc, float time, float width, flo
     fc.invAmplitudeSum24 = 1.0f / amplitudeSum;
     for (int i = 0; i + 1 < kOceanWaveCount; ++i) {
         const OceanWave& next = fc.waves[i + 1];
-        fc.waves[i].coupling = (fc.waves[i].dirX * next.dirX + fc.waves[i].dirZ * next.dirZ) * next.frequency;
+        fc.waves[i].coupling = B::madd(fc.waves[i].dirX, next.dirX, fc.waves[i].dirZ * next.dirZ) * next.frequency;
     }
     fc.waves[kOceanWaveCount - 1].coupling = 0.0f;
 

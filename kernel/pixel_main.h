@@ -6,12 +6,15 @@
 // fog, vignette, the tone shoulder and the square-root encoding.
 
 #include "kernel/batch_math.h"
-#include "kernel/cloud_layer.h"
 #include "kernel/frame_constants_build.h"
-#include "kernel/night_sky.h"
+#include "kernel/open_sky.h"
 #include "kernel/scene_uniforms.h"
+#include "kernel/sea_march.h"
+#include "kernel/shade_terrain.h"
+#include "kernel/shade_water.h"
 #include "kernel/sky_color.h"
 #include "kernel/tile_args.h"
+#include "kernel/valley_distance.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 
@@ -102,60 +105,64 @@ inline Vec3<B> toneShoulder(const Vec3<B>& c) {
             B::select(bright, s.z * keep + grey, c.z)};
 }
 
-// Sky samples: the sun disc term, the sky, the night sky and the clouds.
+// The pixel footprint on the surface: where the footprint ray rdf meets the plane through the
+// hit with normal n, relative to the hit.
 template <class B>
-inline Vec3<B> openSkyColor(const FrameConstants& fc, const Vec3<B>& ro, const Vec3<B>& rd) {
+inline Vec3<B> footprintVector(const Vec3<B>& n, const Vec3<B>& rd, const Vec3<B>& rdf, typename B::F t) {
     using F = typename B::F;
-    const float* S = fc.sunDirection;
-    const F c = (rd.y * F(S[1]) + rd.x * F(S[0])) + rd.z * F(S[2]);
-    const F oneMinusC = F(1.0f) - c;
-    const F g = B::max(B::sqrt(B::max(oneMinusC + oneMinusC, F(0.0f))), F(0.004f));
-    const F k = F(0.0004f) / B::pow(g, F(1.7f));
-    const Vec3<B> sky = skyColor<B>(fc, rd);
-    const Vec3<B> night = nightSkyColor<B>(fc, rd);
-    const Vec3<B> colour{(F(fc.sunColor[0]) * k + sky.x) + night.x, (F(fc.sunColor[1]) * k + sky.y) + night.y,
-                         (F(fc.sunColor[2]) * k + sky.z) + night.z};
-    return applyClouds<B>(fc, colour, ro, rd);
+    const F a = dot<B>(n, rd) / dot<B>(n, rdf);
+    return {B::madd(rdf.x, a, -rd.x) * t, B::madd(rdf.y, a, -rd.y) * t, B::madd(rdf.z, a, -rd.z) * t};
 }
 
-// Field is the scene's distance field (see marchPrimary). Writes red, green, blue and alpha of
-// every sample, each as B::kWidth floats.
-template <class B, class Field>
-inline void shadePixels(const PixelContext<B>& ctx, Field& field, float* out, typename B::F fx, typename B::F fy) {
+// Writes red, green, blue and alpha of every sample, each as B::kWidth floats.
+template <class B>
+inline void shadePixels(const PixelContext<B>& ctx, float* out, typename B::F fx, typename B::F fy) {
     using F = typename B::F;
+    using M = typename B::M;
     const float W = ctx.uniforms->resolutionX, H = ctx.uniforms->resolutionY;
     refreshFrameConstants<B>(*ctx.frameConstants, ctx.tileArgs->time, W, H, ctx.tileArgs->cameraOverride,
                              ctx.textureSlots);
     const FrameConstants& fc = *ctx.frameConstants;
     const F Wl = F(W), Hl = F(H);  // the build's lane copies hold the same values
 
+    // The view ray and two footprint rays, one pixel to the right and one above.
+    const F k = F(2.0f) / Hl;
     const F u = ((fx + fx) - Wl) / Hl;
     const F v = ((fy + fy) - Hl) / Hl;
     const Vec3<B> rd = cameraRayDirection<B>(fc, u, v);
     const Vec3<B> ro{F(fc.cameraPosition[0]), F(fc.cameraPosition[1]), F(fc.cameraPosition[2])};
 
+    auto field = [](const Vec3<B>& p, float threshold, M mask) { return sceneDistance<B>(p, threshold, mask); };
     const F t = marchPrimary<B>(fc, ro, rd, field);
-    const auto miss = t < F(0.0f);
-    const auto haze = miss & (B::madd(rd.y, F(kFarLimit), ro.y) < F(kHazeHeight));
-    const F tS = B::select(haze, F(kFarLimit), B::select(miss, F(kNoHit), t));
-    // The sea and the shading of terrain hits come with the scene's geometry; until then no
-    // sample is water, and a terrain hit keeps the black it starts with.
+    const M miss = t < F(0.0f);
+    const M haze = miss & (B::madd(rd.y, F(kFarLimit), ro.y) < F(kHazeHeight));
+    F tS = B::select(haze, F(kFarLimit), B::select(miss, F(kNoHit), t));
+
+    // Sea, then the classes in order of precedence: water, terrain, haze, sky.
+    const F tw = seaMarch<B>(fc, ro, rd, tS, kNoHit);
+    const M water = (tw < F(kFarLimit)) & (tw < tS);
+    tS = B::select(water, tw, tS);
+    const M terrain = (!water) & (t > F(0.0f));
+    const M hazeOnly = (!water) & haze;
     Vec3<B> colour{F(0.0f), F(0.0f), F(0.0f)};
 
-    if (B::any(haze)) {
-        const Vec3<B> sky = skyColor<B>(fc, rd);
-        colour = {B::select(haze, sky.x, colour.x), B::select(haze, sky.y, colour.y), B::select(haze, sky.z, colour.z)};
+    if (B::any(hazeOnly)) colour = selectColour<B>(hazeOnly, skyColor<B>(fc, rd), colour);
+    if (B::any(water)) colour = selectColour<B>(water, shadeWater<B>(ctx.textureSlots, fc, ro, rd, tw, water), colour);
+    if (B::any(terrain)) {
+        const Vec3<B> p{B::madd(rd.x, t, ro.x), B::madd(rd.y, t, ro.y), B::madd(rd.z, t, ro.z)};
+        const SurfaceNormal<B> sn = surfaceNormal<B>(p, t, terrain);
+        const Vec3<B> rdx = cameraRayDirection<B>(fc, u + k, v);
+        const Vec3<B> rdy = cameraRayDirection<B>(fc, u, v + k);
+        const Vec3<B> fa = footprintVector<B>(sn.n, rd, rdx, t);
+        const Vec3<B> fb = footprintVector<B>(sn.n, rd, rdy, t);
+        const Vec3<B> lit = shadeTerrain<B>(ctx.textureSlots, fc, p, rd, t, sn.n, sn.gradLen, fa, fb,
+                                            kTerrainFullDetail, terrain);
+        colour = selectColour<B>(terrain, lit, colour);
     }
-    const auto fogged = tS < F(kNoHit);
-    if (B::any(fogged)) {
-        const Vec3<B> f = applyFog<B>(fc, colour, rd, tS);
-        colour = {B::select(fogged, f.x, colour.x), B::select(fogged, f.y, colour.y), B::select(fogged, f.z, colour.z)};
-    }
-    const auto open = !fogged;
-    if (B::any(open)) {
-        const Vec3<B> s = openSkyColor<B>(fc, ro, rd);
-        colour = {B::select(open, s.x, colour.x), B::select(open, s.y, colour.y), B::select(open, s.z, colour.z)};
-    }
+    const M fogged = tS < F(kNoHit);
+    if (B::any(fogged)) colour = selectColour<B>(fogged, applyFog<B>(fc, colour, rd, tS), colour);
+    const M open = !fogged;
+    if (B::any(open)) colour = selectColour<B>(open, openSkyColor<B>(fc, ro, rd), colour);
 
     // Vignette: 1 at the centre, 0 at the edges.
     const F qx = fx / Wl, qy = fy / Hl;

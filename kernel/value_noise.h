@@ -25,6 +25,17 @@ inline typename B::I latticeHash(typename B::I i, typename B::I j, typename B::I
     return ((i * I(kHashX)) ^ (j * I(kHashY)) ^ (k * I(kHashZ))) * I(kHashX);
 }
 
+// The same hash under the names the distance fields and the material use.
+template <class B>
+inline typename B::I cellHash2(typename B::I i, typename B::I j) {
+    return latticeHash<B>(i, j);
+}
+
+template <class B>
+inline typename B::I cellHash3(typename B::I i, typename B::I j, typename B::I k) {
+    return latticeHash<B>(i, j, k);
+}
+
 // The corner value 2 × float(h >> 1), in [0, 2^32]; the noise scales by 2^−32 at the end.
 template <class B>
 inline typename B::F latticeCornerValue(typename B::I h) {

@@ -65,7 +65,33 @@ struct ScalarBackend {
         friend I operator*(I a, I b) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] * b.v[i]; return r; }
         friend I operator^(I a, I b) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] ^ b.v[i]; return r; }
         friend I operator>>(I a, int n) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] >> n; return r; }
+        friend I operator<<(I a, int n) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] << n; return r; }
+        friend I operator&(I a, I b) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] & b.v[i]; return r; }
     };
+
+    // Shifts by a count per lane, each count in [0, 31].
+    static I shiftLeft(I a, I count) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] << count.v[i]; return r; }
+    static I shiftRightLogical(I a, I count) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] >> count.v[i]; return r; }
+    // Shift right by n, copying the sign bit (the lanes read as signed 32-bit numbers).
+    static I shiftRightArithmetic(I a, int n) {
+        I r;
+        for (int i = 0; i < kWidth; ++i) r.v[i] = static_cast<uint32_t>(static_cast<int32_t>(a.v[i]) >> n);
+        return r;
+    }
+
+    // Gather of 32-bit words: each lane in the mask reads the word at base + 4 × index, with index
+    // read as a signed 32-bit number; lanes outside the mask read nothing and get 0. Texel fetches
+    // (base = a texture chain's start) and level-table lookups (base = a TextureSlot array) go
+    // through it.
+    static I gather32(const void* base, I index, M mask) {
+        I r;
+        for (int i = 0; i < kWidth; ++i) {
+            r.v[i] = 0;
+            if (mask.v[i])
+                std::memcpy(&r.v[i], static_cast<const uint8_t*>(base) + 4 * static_cast<intptr_t>(static_cast<int32_t>(index.v[i])), 4);
+        }
+        return r;
+    }
 
     static M allLanes() { M m; for (int i = 0; i < kWidth; ++i) m.v[i] = true; return m; }
     static bool any(M m) { bool r = false; for (int i = 0; i < kWidth; ++i) r = r || m.v[i]; return r; }

@@ -5,7 +5,6 @@
 #include "kernel/scalar/block_walk.h"
 #include "kernel/scalar/scalar_entries.h"
 #include "kernel/scalar/scalar_kernel.h"
-#include "kernel/scene_distance_provisional.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 
@@ -19,7 +18,7 @@ thread_local FrameConstants threadFrameConstants;
 struct ScenePixelShader {
     PixelContext<Backend> context;
     void operator()(float* out, Backend::F fx, Backend::F fy) {
-        shadePixels<Backend>(context, provisionalSceneDistance<Backend>, out, fx, fy);
+        shadePixels<Backend>(context, out, fx, fy);
     }
 };
 

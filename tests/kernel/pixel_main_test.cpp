@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "kernel/pixel_main.h"
-#include "kernel/scene_distance_provisional.h"
 #include "tests/kernel/kernel_test_support.h"
+#include "tests/kernel/zero_texture_support.h"
 
 namespace {
 
@@ -95,19 +95,21 @@ TEST_F(PrimaryMarch, LanesMarchIndependently) {
     EXPECT_NEAR(t[3], 8.0f, 0.1f);
 }
 
-// A frame of the pixel main with the provisional field, looking along +z from a chosen height.
+// A frame of the pixel main, looking along +z from a chosen height over the open sea, far from
+// any ground above the sea floor.
 class PixelMain : public ::testing::Test {
 protected:
     TileArgs args{47.5f, nullptr};
     FrameConstants fc{};
     SceneUniforms<4> uniforms{64.0f, 32.0f, {64, 64, 64, 64}, {32, 32, 32, 32}};
     TextureSlot slots[4] = {};
-    CameraPose pose{{0.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+    void SetUp() override { bindZeroTextures(slots); }
+    CameraPose pose{{200.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
 
     std::vector<float> shade(F fx, F fy) {
         std::vector<float> out(16);
         PixelContext<B> ctx{&args, &fc, &uniforms, slots};
-        shadePixels<B>(ctx, provisionalSceneDistance<B>, out.data(), fx, fy);
+        shadePixels<B>(ctx, out.data(), fx, fy);
         return out;
     }
     // The encoded colour of a sample at the centre of the picture (vignette 1).
@@ -127,14 +129,15 @@ TEST_F(PixelMain, CentreRayIsTheForwardDirection) {
 }
 
 TEST_F(PixelMain, HazeTestIsStrict) {
-    // The centre ray is (0, 0, 1): it ends the march at the camera's own height.
+    // The centre ray is (0, 0, 1): it ends the march at the camera's own height, and a level ray
+    // is no sea candidate.
     args.cameraOverride = &pose;
     const V rd{F(0.0f), F(0.0f), F(1.0f)};
     for (float height : {7.388874f, std::nextafter(7.388874f, 0.0f)}) {
         pose.position[1] = height;
         const std::vector<float> out = shade(F(32.0f), F(16.0f));
         ASSERT_EQ(fc.cameraPosition[1], height);
-        const V ro{F(0.0f), F(height), F(0.0f)};
+        const V ro{F(200.0f), F(height), F(0.0f)};
         const V haze = applyFog<B>(fc, skyColor<B>(fc, rd), rd, F(kFarLimit));
         const V sky = openSkyColor<B>(fc, ro, rd);
         const std::vector<float> expected = finish(height < 7.388874f ? haze : sky);
@@ -145,7 +148,7 @@ TEST_F(PixelMain, HazeTestIsStrict) {
 
 TEST_F(PixelMain, SamplesBeyondOneEdgeOfThePictureComeOutBlack) {
     args.cameraOverride = &pose;
-    // In the picture; beyond the width; beyond the height; beyond both.
+    // In the picture (the sea); beyond the width; beyond the height; beyond both (the sky).
     const std::vector<float> out = shade(lanes(10.5f, 70.5f, 10.5f, 70.5f), lanes(10.5f, 10.5f, 40.5f, 40.5f));
     for (int c = 0; c < 3; ++c) {
         EXPECT_GT(out[4 * c + 0], 0.0f) << c;

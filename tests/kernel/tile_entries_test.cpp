@@ -10,8 +10,8 @@
 #include "kernel/pixel_main.h"
 #include "kernel/scalar/block_walk.h"
 #include "kernel/scalar/scalar_entries.h"
-#include "kernel/scene_distance_provisional.h"
 #include "tests/kernel/kernel_test_support.h"
+#include "tests/kernel/zero_texture_support.h"
 
 namespace {
 
@@ -203,7 +203,7 @@ struct RecordingSceneShader {
     PixelContext<B> context;
     std::vector<std::pair<float, float>> samples;
     void operator()(float* out, F fx, F fy) {
-        shadePixels<B>(context, provisionalSceneDistance<B>, out, fx, fy);
+        shadePixels<B>(context, out, fx, fy);
         for (int k = 0; k < 4; ++k) samples.emplace_back(fx[k], fy[k]);
     }
 };
@@ -211,6 +211,7 @@ struct RecordingSceneShader {
 TEST(TileEntries, AdaptiveShadedPixelsEqualTheFullEntry) {
     constexpr int kW = 128, kH = 96;
     setUniforms(static_cast<float>(kW), static_cast<float>(kH));
+    bindZeroTextures();
     for (float time : {0.0f, 47.5f, 100.0f, 137.5f}) {
         std::vector<uint32_t> full(kW * kH, 0), adaptive(kW * kH, 0), entry(kW * kH, 0);
         TileArgs args{time, nullptr};

@@ -1,0 +1,85 @@
+#pragma once
+
+// The AVX-512 builds' tile walk: 8×8 blocks, two passes per shader call (lanes 0-15 one pass,
+// lanes 16-31 the next), so a block takes one or two calls. The adaptive walk tests only after
+// the first call: pass 1 against the first threshold, then pass 2 against the second.
+
+#include <cstdint>
+
+#include "kernel/targets/common/block_statistics.h"
+#include "kernel/targets/common/block_store_8x8.h"
+
+namespace ZP_KERNEL_NAMESPACE {
+
+// One call's colours: red, green, blue and alpha of lanes 0-31.
+struct PassPairColours {
+    float rgba[128];
+};
+
+// Shades passes `first` and `first + 1` of a block.
+template <class Shader>
+inline void shadePassPair(Shader& shader, PassPairColours& c, float x0, float y0, int first) {
+    Backend::F fx, fy;
+    for (int half = 0; half < 2; ++half)
+        for (int k = 0; k < 16; ++k) {
+            fx[16 * half + k] = x0 + static_cast<float>(kBlockLaneX[k] + kBlockPassX[first + half]);
+            fy[16 * half + k] = y0 + static_cast<float>(kBlockLaneY[k] + kBlockPassY[first + half]);
+        }
+    for (int i = 96; i < 128; ++i) c.rgba[i] = 1.0f;
+    shader(c.rgba, fx, fy);
+}
+
+// Packs both passes of one call into packed[16·first ..] and packed[16·(first + 1) ..].
+inline void packPassPair(const PassPairColours& c, int first, uint32_t* packed) {
+    for (int l = 0; l < 32; ++l) packed[16 * first + l] = packLane<Backend>(c.rgba, 32, l);
+}
+
+// Shades and packs one block; returns the number of shader calls it made.
+template <class Shader>
+inline int shadeBlockPassPairs(Shader& shader, uint32_t* packed, float x0, float y0, bool adaptive) {
+    PassPairColours c;
+    shadePassPair(shader, c, x0, y0, 0);
+    packPassPair(c, 0, packed);
+    if (adaptive) {
+        const float* r = c.rgba;
+        const float* g = c.rgba + 32;
+        const float* b = c.rgba + 64;
+        if (blockPassIsFlat<Backend>(r, g, b, kSpreadThresholds[0])) {
+            for (int i = 16; i < 64; ++i) packed[i] = packed[i % 16];
+            return 1;
+        }
+        if (blockPassIsFlat<Backend>(r + 16, g + 16, b + 16, kSpreadThresholds[1])) {
+            float average[64];
+            for (int ch = 0; ch < 4; ++ch)
+                for (int k = 0; k < 16; ++k)
+                    average[16 * ch + k] = (c.rgba[32 * ch + k] + c.rgba[32 * ch + 16 + k]) * 0.5f;
+            for (int k = 0; k < 16; ++k) packed[32 + k] = packed[48 + k] = packLane<Backend>(average, 16, k);
+            return 1;
+        }
+    }
+    shadePassPair(shader, c, x0, y0, 2);
+    packPassPair(c, 2, packed);
+    return 2;
+}
+
+// Both tile entries: the tile's 8×8 blocks row by row from the bottom, left to right.
+template <class Shader>
+inline void walkTile(Shader& shader, bool adaptive, int32_t tileSize, int32_t tileX, int32_t tileY,
+                     int32_t rowPitch, uint32_t* pixels) {
+    if (tileSize <= 0 || tileSize % 8 != 0) return;
+    const int64_t pitch = rowPitch;
+    const int32_t x0 = tileX * tileSize, y0 = tileY * tileSize;
+    const float left = static_cast<float>(x0) + 0.5f, bottom = static_cast<float>(y0) + 0.5f;
+    for (int32_t by = 0; by < tileSize; by += 8) {
+        uint8_t* rowBase = reinterpret_cast<uint8_t*>(pixels) + static_cast<int64_t>(y0 + by) * pitch;
+        for (int32_t bx = 0; bx < tileSize; bx += 8) {
+            uint32_t packed[64];
+            shadeBlockPassPairs(shader, packed, left + static_cast<float>(bx), bottom + static_cast<float>(by),
+                                adaptive);
+            zp_block_store::storeBlock8x8(reinterpret_cast<uint32_t*>(rowBase + 4 * static_cast<int64_t>(x0 + bx)),
+                                          pitch, packed);
+        }
+    }
+}
+
+}  // namespace ZP_KERNEL_NAMESPACE

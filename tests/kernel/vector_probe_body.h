@@ -1,0 +1,81 @@
+#pragma once
+
+// The probe functions of one vector build, included by that build's probe source after the
+// build's kernel and walk headers.
+
+#include "kernel/targets/common/scene_shader.h"
+#include "tests/kernel/vector_probes.h"
+
+namespace ZP_KERNEL_NAMESPACE {
+namespace {
+
+constexpr int W = Backend::kWidth;
+
+struct CallbackShader {
+    StubShade shade;
+    void* context;
+    int calls;
+    void operator()(float* out, Backend::F fx, Backend::F fy) {
+        float x[W], y[W];
+        for (int i = 0; i < W; ++i) {
+            x[i] = fx[i];
+            y[i] = fy[i];
+        }
+        shade(context, out, x, y, W);
+        ++calls;
+    }
+};
+
+int walkWithStub(bool adaptive, int32_t tileSize, int32_t tileX, int32_t tileY, int32_t rowPitch, uint32_t* pixels,
+                 StubShade shade, void* context) {
+    CallbackShader shader{shade, context, 0};
+    walkTile(shader, adaptive, tileSize, tileX, tileY, rowPitch, pixels);
+    return shader.calls;
+}
+
+void math(ProbeMath op, const float* a, const float* b, float* out) {
+    Backend::F x, y, r;
+    for (int i = 0; i < W; ++i) {
+        x[i] = a[i];
+        y[i] = b ? b[i] : 0.0f;
+    }
+    switch (op) {
+        case ProbeMath::Exp: r = Backend::exp(x); break;
+        case ProbeMath::Log: r = Backend::log(x); break;
+        case ProbeMath::Pow: r = Backend::pow(x, y); break;
+    }
+    for (int i = 0; i < W; ++i) out[i] = r[i];
+}
+
+void shadeScene(float time, const float* fx, const float* fy, float* rgba) {
+    TileArgs args{time, nullptr};
+    FrameConstants constants{};
+    PixelContext<Backend> context{&args, &constants, &sceneUniforms, textureSlots};
+    Backend::F x, y;
+    for (int i = 0; i < W; ++i) {
+        x[i] = fx[i];
+        y[i] = fy[i];
+    }
+    ScenePixelShader shader{context};
+    shader(rgba, x, y);
+}
+
+void gather(const void* base, const int32_t* index, const int32_t* active, uint32_t* out) {
+    Backend::I idx, on;
+    for (int i = 0; i < W; ++i) {
+        idx[i] = static_cast<uint32_t>(index[i]);
+        on[i] = active[i] ? 1u : 0u;
+    }
+    const Backend::M mask = Backend::toFloat(on) > Backend::F(0.5f);
+    const Backend::I r = Backend::gather32(base, idx, mask);
+    for (int i = 0; i < W; ++i) out[i] = r[i];
+}
+
+}  // namespace
+
+const VectorProbe& probe() {
+    static const VectorProbe p{W, walkWithStub, math, shadeScene, gather};
+    return p;
+}
+
+}  // namespace ZP_KERNEL_NAMESPACE

@@ -1,0 +1,35 @@
+#pragma once
+
+// Test probes into the vector builds: each build compiles vector_probes.cpp with its own flags
+// into its own namespace, so that the tests themselves stay baseline code and call a build only
+// when the processor can run it.
+
+#include <cstdint>
+
+// Shades n samples at (fx[i], fy[i]); writes red, green, blue and alpha, n floats each.
+using StubShade = void (*)(void* context, float* rgba, const float* fx, const float* fy, int n);
+
+enum class ProbeMath { Exp, Log, Pow };
+
+struct VectorProbe {
+    int width;        // samples per shader call
+    // The build's block walk over a stub shader; returns the number of shader calls.
+    int (*walkTile)(bool adaptive, int32_t tileSize, int32_t tileX, int32_t tileY, int32_t rowPitch,
+                    uint32_t* pixels, StubShade shade, void* context);
+    // The build's exp, log or pow of `width` lanes (b only for pow).
+    void (*math)(ProbeMath op, const float* a, const float* b, float* out);
+    // The build's pixel main on the scene for `width` samples, with the build's bound resolution.
+    void (*shadeScene)(float time, const float* fx, const float* fy, float* rgba);
+    // The build's gather of `width` 32-bit words from base under a lane mask (nonzero = active).
+    void (*gather)(const void* base, const int32_t* index, const int32_t* active, uint32_t* out);
+};
+
+#define ZP_DECLARE_VECTOR_PROBE(ns) \
+    namespace ns {                  \
+    const VectorProbe& probe();     \
+    }
+
+ZP_DECLARE_VECTOR_PROBE(zp_kernel_avx2)
+ZP_DECLARE_VECTOR_PROBE(zp_kernel_avx512skx)
+ZP_DECLARE_VECTOR_PROBE(zp_kernel_avx512icl)
+ZP_DECLARE_VECTOR_PROBE(zp_kernel_avx512spr)
