@@ -10,96 +10,17 @@
 #include <vector>
 
 #include "engine/wic_image.h"
+#include "tests/app/child_process.h"
 
 // Runs the program (linked with the kernel stand-ins) as a child process, the way a user or a
 // script would, and looks at what it leaves behind.
 namespace {
 
+using namespace child_process;
 namespace fs = std::filesystem;
 
-fs::path programPath() {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return fs::path(self).parent_path() / L"ZendrelPelmorStub.exe";
-}
-
-fs::path scratchFolder(const wchar_t* name) {
-    const fs::path folder = fs::temp_directory_path() / L"zendrel-program-test" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
-struct RunResult {
-    DWORD exitCode = 0xFFFFFFFF;
-    std::wstring messageBox;  // text of an error box the program showed, if any
-    bool finished = false;
-};
-
-// Reads and closes the program's error box, so the program can go on to exit.
-bool closeErrorBox(DWORD processId, std::wstring& text) {
-    struct Search { DWORD pid; HWND box; } search{processId, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(window, &pid);
-            wchar_t cls[16] = {};
-            GetClassNameW(window, cls, 16);
-            if (pid == s->pid && std::wstring(cls) == L"#32770") {
-                s->box = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    if (!search.box) return false;
-    wchar_t buffer[512] = {};
-    // The box may be found before its text is in place: close it only once the text can be read.
-    if (GetDlgItemTextW(search.box, 0xFFFF, buffer, 512) == 0) return false;
-    text = buffer;
-    PostMessageW(search.box, WM_COMMAND, IDOK, 0);
-    return true;
-}
-
-RunResult runProgram(const std::wstring& arguments, int timeoutSeconds) {
-    std::wstring commandLine = L"\"" + programPath().wstring() + L"\" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    RunResult result;
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        ADD_FAILURE() << "could not start " << programPath();
-        return result;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
-        if (result.messageBox.empty()) closeErrorBox(process.dwProcessId, result.messageBox);
-        if (std::chrono::steady_clock::now() > deadline) {
-            TerminateProcess(process.hProcess, 99);
-            WaitForSingleObject(process.hProcess, INFINITE);
-            break;
-        }
-    }
-    result.finished = std::chrono::steady_clock::now() <= deadline;
-    GetExitCodeProcess(process.hProcess, &result.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return result;
-}
-
-std::vector<std::string> readLines(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    std::vector<std::string> lines;
-    std::string text = all.str(), line;
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    if (start < text.size()) lines.push_back(text.substr(start) + "<no CRLF>");
-    return lines;
+RunResult runStub(const std::wstring& arguments, int timeoutSeconds) {
+    return runProgram(inTests(L"ZendrelPelmorStub.exe"), arguments, timeoutSeconds);
 }
 
 class ProgramTest : public ::testing::Test {
@@ -109,7 +30,7 @@ protected:
 
 TEST_F(ProgramTest, AnUnknownOptionShowsTheOptionErrorAndExitsWithOne) {
     for (const wchar_t* arguments : {L"--bogus 1", L"--seconds", L"-seconds 3", L"--Seconds 3"}) {
-        const RunResult run = runProgram(arguments, 60);
+        const RunResult run = runStub(arguments, 60);
         EXPECT_TRUE(run.finished) << arguments;
         EXPECT_EQ(run.exitCode, 1u) << arguments;
         EXPECT_EQ(run.messageBox,
@@ -121,7 +42,7 @@ TEST_F(ProgramTest, AnUnknownOptionShowsTheOptionErrorAndExitsWithOne) {
 TEST_F(ProgramTest, ATimedRunWritesTheLastFrameWithItsHudAndExitsWithZero) {
     const fs::path folder = scratchFolder(L"seconds");
     const fs::path png = folder / L"last frame.png";
-    const RunResult run = runProgram(L"--seconds 3 --screenshot \"" + png.wstring() + L"\"", 120);
+    const RunResult run = runStub(L"--seconds 3 --screenshot \"" + png.wstring() + L"\"", 120);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_TRUE(run.messageBox.empty()) << std::string(run.messageBox.begin(), run.messageBox.end());
@@ -149,10 +70,10 @@ TEST_F(ProgramTest, ATimedRunWritesTheLastFrameWithItsHudAndExitsWithZero) {
 
 TEST_F(ProgramTest, CheckModeWritesItsReportAndImages) {
     const fs::path folder = scratchFolder(L"check") / L"nested" / L"deeper";
-    const RunResult run = runProgram(L"--check \"" + folder.wstring() + L"\" --seconds 1", 120);
+    const RunResult run = runStub(L"--check \"" + folder.wstring() + L"\" --seconds 1", 120);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u);
-    const std::vector<std::string> lines = readLines(folder / L"check.txt");
+    const std::vector<std::string> lines = readCrlfLines(folder / L"check.txt");
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0].rfind("Target ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(", 640 x 360 at 30 s"), std::string::npos) << lines[0];
@@ -160,8 +81,8 @@ TEST_F(ProgramTest, CheckModeWritesItsReportAndImages) {
     for (const wchar_t* name : {L"own.png", L"passed.png", L"flown.png"}) EXPECT_TRUE(fs::exists(folder / name)) << name;
 
     // A second run replaces the report rather than appending to it.
-    runProgram(L"--check \"" + folder.wstring() + L"\"", 120);
-    EXPECT_EQ(readLines(folder / L"check.txt").size(), 6u);
+    runStub(L"--check \"" + folder.wstring() + L"\"", 120);
+    EXPECT_EQ(readCrlfLines(folder / L"check.txt").size(), 6u);
 }
 
 }  // namespace
