@@ -33,9 +33,9 @@
 
 namespace {
 
-// The goldens are recorded once the scene's geometry and shading are complete; until then the
-// still comparisons skip.
-constexpr bool kGoldensRecorded = false;
+// Set once the goldens in tests/kernel/stills show the complete scene; while clear, the still
+// comparisons skip.
+constexpr bool kGoldensRecorded = true;
 
 constexpr int kStillWidth = 256;   // 16 tiles
 constexpr int kStillHeight = 144;  // 9 tiles
@@ -259,10 +259,11 @@ std::vector<Still> stills() {
         {"noon", 47.5f, false, {}},
         {"dawn", 8.0f, false, {}},
         {"dusk", 87.0f, false, {}},
-        {"night_moon", 137.5f, false, {}},
         {"check_time_30", 30.0f, false, {}},
         // From the shelf out over the open sea.
         {"across_the_sea", 40.0f, true, lookAt(c300 + 26.0f, 1.5f, 300.0f, c300 + 80.0f, -1.0f, 330.0f)},
+        // Over the sea towards the moon, low in the +z sky before dawn.
+        {"night_moon", 170.0f, true, lookAt(c300 + 26.0f, 1.5f, 300.0f, c300 + 26.24f, 1.72f, 300.91f)},
         // From the water back onto the sand below the wall.
         {"beach", 40.0f, true, lookAt(c450 + 36.0f, 0.3f, 445.0f, c450 + 21.0f, -2.3f, 452.0f)},
         // A wall of the valley from under two units away.
