@@ -1,6 +1,5 @@
 #include "engine/target_tables.h"
-#include "kernel/scalar/scalar_entries.h"
-#include "kernel/targets/common/kernel_entries.h"
+#include "kernel/kernel_entries.h"
 
 namespace {
 

@@ -1,50 +1,6 @@
-// The reference build's scene entries: the two tile entries and the flight camera.
+// The reference build's scene entries: the two tile entries over the 4×4 walk and the flight camera.
 
-#include "kernel/flight_camera.h"
-#include "kernel/pixel_main.h"
-#include "kernel/scalar/block_walk.h"
-#include "kernel/scalar/scalar_entries.h"
 #include "kernel/scalar/scalar_kernel.h"
-
-namespace ZP_KERNEL_NAMESPACE {
-
-namespace {
-
-// Per-thread records. Thread-local access is a call on this platform, so each tile call fetches
-// their addresses once and hands them down.
-thread_local TileArgs threadTileArgs;
-thread_local FrameConstants threadFrameConstants;
-
-struct ScenePixelShader {
-    PixelContext<Backend> context;
-    void operator()(float* out, Backend::F fx, Backend::F fy) {
-        shadePixels<Backend>(context, out, fx, fy);
-    }
-};
-
-void renderTileWith(bool adaptive, int32_t tileSize, int32_t tileX, int32_t tileY, int32_t rowPitch,
-                    uint32_t* pixels, float time, const CameraPose* cameraOverride) {
-    TileArgs& args = threadTileArgs;
-    args.time = time;
-    args.cameraOverride = cameraOverride;
-    ScenePixelShader shader{{&args, &threadFrameConstants, &sceneUniforms, textureSlots}};
-    walkTile(shader, adaptive, tileSize, tileX, tileY, rowPitch, pixels);
-}
-
-}  // namespace
-
-void renderTile(int32_t tileSize, int32_t, int32_t tileX, int32_t tileY, int32_t, int32_t, int32_t rowPitch,
-                uint32_t* pixels, float time, int32_t, const CameraPose* cameraOverride) {
-    renderTileWith(false, tileSize, tileX, tileY, rowPitch, pixels, time, cameraOverride);
-}
-
-void renderTileAdaptive(int32_t tileSize, int32_t, int32_t tileX, int32_t tileY, int32_t, int32_t,
-                        int32_t rowPitch, uint32_t* pixels, float time, int32_t, const CameraPose* cameraOverride) {
-    renderTileWith(true, tileSize, tileX, tileY, rowPitch, pixels, time, cameraOverride);
-}
-
-void sceneCamera(float time, CameraPose* out) {
-    *out = flightCameraPose<Backend>(time);
-}
-
-}  // namespace ZP_KERNEL_NAMESPACE
+#include "kernel/scalar/block_walk.h"
+#include "kernel/kernel_entries.h"
+#include "kernel/build_entries.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "kernel/frame_constants_build.h"
-#include "kernel/scalar/scalar_entries.h"
+#include "kernel/kernel_entries.h"
 #include "tests/kernel/kernel_test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "kernel/scalar/scalar_entries.h"
+#include "kernel/kernel_entries.h"
 #include "tests/kernel/kernel_test_support.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "engine/wic_image.h"
 #include "kernel/camera_pose.h"
 #include "kernel/frame_constants_build.h"
-#include "kernel/scalar/scalar_entries.h"
+#include "kernel/kernel_entries.h"
 #include "kernel/scalar/scalar_kernel.h"
 #include "present/png_writer.h"
 

@@ -7,7 +7,7 @@
 
 #include "engine/render_engine.h"
 #include "engine/target_tables.h"
-#include "kernel/scalar/scalar_entries.h"
+#include "kernel/kernel_entries.h"
 
 namespace {
 

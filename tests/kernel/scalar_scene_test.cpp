@@ -14,7 +14,7 @@
 #include "engine/target_tables.h"
 #include "kernel/frame_constants_build.h"
 #include "kernel/pixel_main.h"
-#include "kernel/scalar/scalar_entries.h"
+#include "kernel/kernel_entries.h"
 #include "tests/kernel/kernel_test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kernel/batch_math.h"
-#include "kernel/scalar/scalar_entries.h"
+#include "kernel/kernel_entries.h"
 #include "kernel/scalar/scalar_kernel.h"
 #include "kernel/texture_slot.h"
 

@@ -9,7 +9,7 @@
 
 #include "kernel/pixel_main.h"
 #include "kernel/scalar/block_walk.h"
-#include "kernel/scalar/scalar_entries.h"
+#include "kernel/kernel_entries.h"
 #include "tests/kernel/kernel_test_support.h"
 #include "tests/kernel/zero_texture_support.h"
 

@@ -36,8 +36,11 @@ TEST(VectorBuilds, RecordsBindTheBuildsEntries) {
         EXPECT_EQ(record.renderTileAdaptive[kSceneSlotPelmor], b.renderTileAdaptive) << b.name;
         EXPECT_EQ(record.sceneCamera[kSceneSlotPelmor], b.sceneCamera) << b.name;
         EXPECT_EQ(record.setUniforms, b.setUniforms) << b.name;
-        for (int slot = 0; slot < kSceneSlotCount; ++slot)
-            if (slot != kSceneSlotPelmor) EXPECT_EQ(record.renderTile[slot], nullptr) << b.name << " slot " << slot;
+        for (int slot = 0; slot < kSceneSlotCount; ++slot) {
+            if (slot != kSceneSlotPelmor) {
+                EXPECT_EQ(record.renderTile[slot], nullptr) << b.name << " slot " << slot;
+            }
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 // The probe functions of one vector build, included by that build's probe source after the
 // build's kernel and walk headers.
 
-#include "kernel/targets/common/scene_shader.h"
+#include "kernel/scene_shader.h"
 #include "tests/kernel/vector_probes.h"
 
 namespace ZP_KERNEL_NAMESPACE {

@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "engine/cpu_features.h"
-#include "kernel/scalar/scalar_entries.h"
-#include "kernel/targets/common/kernel_entries.h"
+#include "kernel/kernel_entries.h"
 #include "kernel/tile_entry.h"
 #include "tests/kernel/vector_probes.h"
 

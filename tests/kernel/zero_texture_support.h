@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kernel/scalar/scalar_entries.h"
+#include "kernel/kernel_entries.h"
 #include "kernel/scalar/scalar_kernel.h"
 
 namespace zp_kernel_test {

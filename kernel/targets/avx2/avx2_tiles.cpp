@@ -2,5 +2,5 @@
 
 #include "kernel/targets/avx2/avx2_kernel.h"
 #include "kernel/targets/avx2/block_walk_8x8.h"
-#include "kernel/targets/common/kernel_entries.h"
-#include "kernel/targets/common/target_tiles.h"
+#include "kernel/kernel_entries.h"
+#include "kernel/build_entries.h"

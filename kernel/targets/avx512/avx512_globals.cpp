@@ -1,5 +1,5 @@
 // An AVX-512 build's global state: its render resolution and its four texture slots.
 
 #include "kernel/targets/avx512/avx512_kernel.h"
-#include "kernel/targets/common/kernel_entries.h"
-#include "kernel/targets/common/target_globals.h"
+#include "kernel/kernel_entries.h"
+#include "kernel/build_globals.h"

@@ -3,5 +3,5 @@
 
 #include "kernel/targets/avx512/avx512_kernel.h"
 #include "kernel/targets/avx512/pass_pair_walk.h"
-#include "kernel/targets/common/kernel_entries.h"
-#include "kernel/targets/common/target_tiles.h"
+#include "kernel/kernel_entries.h"
+#include "kernel/build_entries.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// A vector build's global state and the three functions of its record that fill it: the render
+// A kernel build's global state and the three functions of its record that fill it: the render
 // resolution with its lane copies, and the four texture slots. Included by exactly one source
 // of each build, after the build's kernel header (Backend, BatchWidth).
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The entries of one vector kernel build, declared in that build's namespace. The engine's
+// The entries of every kernel build, each declared in that build's namespace. The engine's
 // compiled-target table and the tests name them as <namespace>::renderTile and so on.
 
 #include <cstdint>
@@ -22,6 +22,7 @@
     void sceneCamera(float time, CameraPose* out);                                                       \
     }
 
+ZP_DECLARE_KERNEL_ENTRIES(zp_kernel_scalar)
 ZP_DECLARE_KERNEL_ENTRIES(zp_kernel_avx2)
 ZP_DECLARE_KERNEL_ENTRIES(zp_kernel_avx512skx)
 ZP_DECLARE_KERNEL_ENTRIES(zp_kernel_avx512icl)

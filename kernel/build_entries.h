@@ -1,11 +1,11 @@
 #pragma once
 
-// A vector build's scene entries: the two tile entries over the build's own block walk
+// A kernel build's scene entries: the two tile entries over the build's own block walk
 // (walkTile in the build's namespace) and the flight camera. Included by exactly one source of
 // each build, after the build's kernel header and block walk.
 
 #include "kernel/flight_camera.h"
-#include "kernel/targets/common/scene_shader.h"
+#include "kernel/scene_shader.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 
