@@ -32,7 +32,7 @@ CheckPoses checkPoses(const CameraPose& scenePose) {
     const float difference = largestPoseDifference(camera.pose, scenePose);
 
     camera.yaw += 0.75f;
-    camera.pitch = std::clamp(camera.pitch + 0.15f, -1.5f, 1.5f);
+    camera.pitch = std::clamp(camera.pitch + 0.15f, -FlyCamera::kPitchLimit, FlyCamera::kPitchLimit);
     camera.updatePose();
     camera.move(1.0, 1.0f, 0.0f, 0.5f, false, false);
     return {difference, camera.pose};

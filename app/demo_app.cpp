@@ -22,8 +22,6 @@ constexpr UINT_PTR kSizeMoveTimer = 1;
 constexpr int32_t kScreenshotWidth = 3840;
 constexpr int32_t kScreenshotHeight = 2160;
 
-int requestLevel() { return std::min(processorTargetLevel(), 5); }
-
 // Three quarters of the primary monitor's work area, centred in it.
 RECT initialWindowRect() {
     MONITORINFO info{};
@@ -69,7 +67,7 @@ DemoApp::DemoApp(HINSTANCE instance, const DemoOptions& options)
         throw;
     }
 
-    hudLabel = ::hudLabel(InstructionSetLevels[requestLevel()].displayName,
+    hudLabel = ::hudLabel(InstructionSetLevels[highestInstructionSetLevel()].displayName,
                           static_cast<int32_t>(engine->pool.workerCount()));
     ShowWindow(window, seconds > 0.0 ? SW_SHOWNOACTIVATE : SW_SHOWNORMAL);
 
@@ -258,7 +256,7 @@ bool DemoApp::frameStep() {
     const RenderSize size = renderSize(w, h, scaleController.renderScale());
     FrameRequest request;
     request.sceneSlot = sceneSlot;
-    request.instructionSetLevel = requestLevel();
+    request.instructionSetLevel = highestInstructionSetLevel();
     request.time = now - sceneStart;
     request.frameNumber = frameCounter++;
     request.width = size.width;

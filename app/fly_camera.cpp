@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr float kPitchLimit = 1.5f;
 constexpr float kLookPerCount = 0.0025f;
 constexpr float kSpeed = 6.0f;
 

@@ -8,11 +8,13 @@
 // positive yaw turns toward +x; positive pitch looks up. Radians, scene units, seconds.
 // A default (zeroed) camera is inactive.
 struct FlyCamera {
+    static constexpr float kPitchLimit = 1.5f;  // radians either side of level
+
     bool active = false;      // the camera overrides the flight path; cleared by R
     float position[3] = {};
     float velocity[3] = {};   // smoothed, units per second
     float yaw = 0.0f;         // not wrapped
-    float pitch = 0.0f;       // kept within -1.5 .. 1.5
+    float pitch = 0.0f;       // kept within -kPitchLimit .. kPitchLimit
     float roll = 0.0f;        // inherited from the flight path, fades with every move
     CameraPose pose{};        // derived from the members above by updatePose
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/widen_bytes.h"
+
 namespace {
 
 constexpr wchar_t kSeparator[] = L"  \u00B7  ";
@@ -51,8 +53,7 @@ void chooseNotice(const HudInputs& in, HudText& hud) {
 }  // namespace
 
 std::wstring hudLabel(const char* instructionSetName, int32_t threadCount) {
-    std::wstring label;
-    for (const char* p = instructionSetName; *p; ++p) label.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*p)));
+    std::wstring label = widenBytes(instructionSetName);
     label += kSeparator;
     label += std::to_wstring(threadCount);
     label += L" threads";

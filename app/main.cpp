@@ -11,17 +11,11 @@
 #include "app/demo_app.h"
 #include "app/now_seconds.h"
 #include "app/options.h"
+#include "app/widen_bytes.h"
 
 namespace {
 
 constexpr wchar_t kTitle[] = L"Zendrel Pelmor";
-
-// Each byte of an exception message becomes one character; nothing outside ASCII is decoded.
-std::wstring widen(const char* text) {
-    std::wstring wide;
-    for (const char* p = text; *p; ++p) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*p)));
-    return wide;
-}
 
 std::vector<std::wstring> commandLineArguments() {
     std::vector<std::wstring> arguments;
@@ -82,7 +76,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         }
     } catch (const std::exception& e) {
         // Everything built in the block is gone, the window included, before the box shows.
-        MessageBoxW(nullptr, widen(e.what()).c_str(), kTitle, MB_ICONERROR);
+        MessageBoxW(nullptr, widenBytes(e.what()).c_str(), kTitle, MB_ICONERROR);
         exitCode = 1;
     }
     if (SUCCEEDED(com)) CoUninitialize();

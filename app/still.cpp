@@ -10,7 +10,7 @@ std::vector<uint32_t> renderStill(RenderEngine& engine, int32_t sceneSlot, doubl
     if (engine.inFlight != 0) throw std::logic_error("Render needs no frame in flight");
     FrameRequest request;
     request.sceneSlot = sceneSlot;
-    request.instructionSetLevel = std::min(processorTargetLevel(), 5);
+    request.instructionSetLevel = highestInstructionSetLevel();
     request.time = time;
     request.frameNumber = 0;
     request.width = width;

@@ -47,5 +47,12 @@ int targetLevelFromFeatures(const CpuFeatures& features);
 // call only and the same for the whole run.
 int processorTargetLevel();
 
+// The highest instructionSetLevel a frame request may ask for: processorTargetLevel up to 4, and
+// 5 (the best AVX-512 build) for every AVX-512 processor.
+inline int highestInstructionSetLevel() {
+    const int level = processorTargetLevel();
+    return level < 5 ? level : 5;
+}
+
 // How many times processorTargetLevel has read the processor (1 once it has been called).
 int processorTargetLevelEvaluations();

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "engine/cpu_features.h"
+#include "engine/performance_counter.h"
 #include "engine/target_tables.h"
 
 alignas(64) const uint32_t zeroTexels[16] = {};
@@ -32,18 +33,6 @@ TargetBinding& targetBinding() {
     return binding;
 }
 
-int64_t counterNow() {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
-}
-
-double counterFrequency() {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-}
-
 int32_t chooseTarget(const FrameRequest& request) {
     const int processorLevel = processorTargetLevel();
     if (request.targetName) {
@@ -55,8 +44,7 @@ int32_t chooseTarget(const FrameRequest& request) {
             throw std::invalid_argument("This processor does not support the requested instruction set");
         return found;
     }
-    const int highestLevel = processorLevel < 5 ? processorLevel : 5;
-    if (request.instructionSetLevel < 0 || request.instructionSetLevel > highestLevel)
+    if (request.instructionSetLevel < 0 || request.instructionSetLevel > highestInstructionSetLevel())
         throw std::invalid_argument("This processor does not support the requested instruction set");
     return request.instructionSetLevel == 5 ? processorLevel : request.instructionSetLevel;
 }
@@ -70,6 +58,10 @@ void waitForNewestFrame(RenderEngine& engine) {
 // Rewrites the build's uniforms and texture slots; the caller holds the binding mutex.
 void bindTarget(RenderEngine& engine, TargetBinding& binding, int32_t t, int32_t scene, float resX, float resY) {
     waitForNewestFrame(engine);
+    // Forget the old binding before the globals change: when a texture lookup throws part-way,
+    // the globals match neither the old record nor the new request, and the next request must
+    // bind again whatever it asks for.
+    binding.target = -1;
     const CompiledTarget& target = CompiledTargets[t];
     target.setUniforms(resX, resY);
     const SceneInfo& info = Scenes[scene];

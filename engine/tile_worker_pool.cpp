@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "engine/performance_counter.h"
+
 namespace {
 
 constexpr SIZE_T kWorkerStackReserve = 64u * 1024u * 1024u;
@@ -19,12 +21,6 @@ void waitWhileEquals(const std::atomic<T>& address, T seen) {
 template <class T>
 void wakeAll(std::atomic<T>& address) {
     WakeByAddressAll(&address);
-}
-
-int64_t counterNow() {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
 }
 
 int lowestSetBit(uint64_t mask) {

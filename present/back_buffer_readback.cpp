@@ -19,13 +19,13 @@ void readBackBuffer(Presenter& p, const std::wstring& path) {
 
     D3D11_MAPPED_SUBRESOURCE mapped = {};
     throwIfFailed(p.context->Map(staging.Get(), 0, D3D11_MAP_READ, 0, &mapped), "Read the back buffer");
-    try {
-        // The back buffer's first row is the top of the window, so the PNG comes out upright.
-        writePng(path, static_cast<const uint32_t*>(mapped.pData), int32_t(desc.Width), int32_t(desc.Height),
-                 int32_t(mapped.RowPitch));
-    } catch (...) {
-        p.context->Unmap(staging.Get(), 0);
-        throw;
-    }
-    p.context->Unmap(staging.Get(), 0);
+    // Unmapped on every way out, also when the PNG cannot be written.
+    struct Unmap {
+        ID3D11DeviceContext* context;
+        ID3D11Texture2D* texture;
+        ~Unmap() { context->Unmap(texture, 0); }
+    } unmap{p.context.Get(), staging.Get()};
+    // The back buffer's first row is the top of the window, so the PNG comes out upright.
+    writePng(path, static_cast<const uint32_t*>(mapped.pData), int32_t(desc.Width), int32_t(desc.Height),
+             int32_t(mapped.RowPitch));
 }

@@ -60,7 +60,7 @@ void writePng(const std::wstring& path, const uint32_t* pixels, int32_t width, i
     check(frame->SetSize(UINT(width), UINT(height)), "Size PNG frame");
     WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
     check(frame->SetPixelFormat(&format), "Choose PNG pixel format");
-    const UINT byteSize = UINT(copy.size() * sizeof(uint32_t)) & ~3u;
+    const UINT byteSize = UINT(copy.size() * sizeof(uint32_t));  // validatePicture keeps it below 4 GiB
     check(frame->WritePixels(UINT(height), UINT(width) * 4, byteSize, reinterpret_cast<BYTE*>(copy.data())),
           "Write PNG pixels");
     check(frame->Commit(), "Commit PNG frame");

@@ -21,10 +21,10 @@ void uploadFrame(Presenter& p, const FrameResult& frame) {
     throwIfFailed(p.frameBitmap->CopyFromMemory(&area, frame.pixels, UINT32(frame.rowPitch)), "Upload the frame");
 }
 
-// Mirrors about the client's horizontal centre line, which puts the bottom-up frame right side up.
+// Mirrors about the client's horizontal centre line (y -> height - y), which puts the bottom-up
+// frame right side up.
 D2D1_MATRIX_3X2_F mirrorVertically(float clientHeight) {
-    const float c = clientHeight * 0.5f;
-    return {1.0f, 0.0f, 0.0f, -1.0f, 0.0f, c - (c * -1.0f)};
+    return {1.0f, 0.0f, 0.0f, -1.0f, 0.0f, clientHeight};
 }
 
 void drawFrame(Presenter& p, const FrameResult& frame, const HudText& text) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/check_report.h"
-#include "tests/app/temp_folder.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ struct ReportCase {
 class CheckReport : public testing::TestWithParam<ReportCase> {};
 
 TEST_P(CheckReport, SixLinesWithCrLfThroughATextStream) {
-    const TempFolder folder;
-    const std::filesystem::path file = folder.path() / "check.txt";
+    const ScratchFolder folder;
+    const std::filesystem::path file = folder.path / "check.txt";
     {
         std::ofstream out(file);
         writeCheckHeader(out, "avx2", 16);

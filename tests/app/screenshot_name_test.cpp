@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/screenshot_name.h"
-#include "tests/app/temp_folder.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -55,10 +55,10 @@ TEST(ScreenshotName, AnErrorOfTheExistenceTestPassesThrough) {
 }
 
 TEST(ScreenshotName, SkipsFilesOnDisk) {
-    const TempFolder folder;
-    std::ofstream(folder.path() / (kBase + L".png")) << "taken";
-    std::ofstream(folder.path() / (kBase + L" (2).png")) << "taken";
-    EXPECT_EQ(freeScreenshotPath(folder.path(), kJulyFourth), folder.path() / (kBase + L" (3).png"));
+    const ScratchFolder folder;
+    std::ofstream(folder.path / (kBase + L".png")) << "taken";
+    std::ofstream(folder.path / (kBase + L" (2).png")) << "taken";
+    EXPECT_EQ(freeScreenshotPath(folder.path, kJulyFourth), folder.path / (kBase + L" (3).png"));
 }
 
 TEST(ScreenshotName, PathInTheScreenshotsFolder) {

@@ -4,7 +4,6 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 
-#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -53,17 +52,4 @@ Picture readPng(const std::filesystem::path& path) {
 std::vector<char> readFileBytes(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-ScratchFolder::ScratchFolder() {
-    static std::atomic<int> counter{0};
-    path = std::filesystem::temp_directory_path() /
-           ("zp-present-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
 }

@@ -18,12 +18,3 @@ struct Picture {
 Picture readPng(const std::filesystem::path& path);
 
 std::vector<char> readFileBytes(const std::filesystem::path& path);
-
-// A fresh, empty folder under the temporary folder, removed with its contents on destruction.
-struct ScratchFolder {
-    std::filesystem::path path;
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-};

@@ -8,6 +8,7 @@
 #include "present/png_writer.h"
 #include "tests/present/com_apartment.h"
 #include "tests/present/png_reader.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "present/presenter.h"
 #include "tests/present/com_apartment.h"
 #include "tests/present/png_reader.h"
+#include "tests/scratch_folder.h"
 #include "tests/present/test_window.h"
 
 constexpr int32_t kClientWidth = 320;
