@@ -17,6 +17,7 @@ inline T saturate(T x) {
     return B::min(B::max(x, T(0.0f)), T(1.0f));
 }
 
+// x clamped to [lo, hi]; NaN gives lo.
 template <class B, class T>
 inline T clampTo(T x, float lo, float hi) {
     return B::min(B::max(x, T(lo)), T(hi));

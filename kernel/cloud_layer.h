@@ -75,7 +75,7 @@ inline Vec3<B> applyClouds(const FrameConstants& fc, const Vec3<B>& colour, cons
     // Light samples from a point shifted toward the light, without warp or cover.
     const float* L = fc.lightDirection;
     const float lx = L[0] + 0.0001f;
-    const float reach = (B::min(B::max(0.35f / B::max(L[1], 0.05f), 0.4f), 3.0f) * 0.03f) * 1.65f;
+    const float reach = (clampTo<B>(0.35f / B::max(L[1], 0.05f), 0.4f, 3.0f) * 0.03f) * 1.65f;
     const float length = B::sqrt(L[2] * L[2] + lx * lx);
     const float ox = (lx / length) * reach, oy = (L[2] / length) * reach;
     const F px = qx + F(ox), py = qy + F(oy);

@@ -4,6 +4,7 @@
 // the scene time; the frame constants compute it with these same functions, so both agree bit
 // for bit. Products and sums are rounded one by one in the order written.
 
+#include "kernel/batch_math.h"
 #include "kernel/camera_pose.h"
 #include "kernel/camera_sine.h"
 
@@ -45,7 +46,7 @@ template <class B>
 inline float flightClimb(float z) {
     const float c = cameraSineCosine<B>((z * 6.2831855f) / 200.0f).cos;
     const float h = B::madd(c, -0.5f, 0.5f) - 0.25f;
-    const float t = B::min(B::max(h * 2.0f, 0.0f), 1.0f);
+    const float t = saturate<B>(h * 2.0f);
     return B::madd(t, B::madd(t, 6.0f, -15.0f), 10.0f) * ((t * t) * t);
 }
 

@@ -143,10 +143,12 @@ inline bool frameConstantsStale(const FrameConstants& fc, float time, float widt
     if (!fc.valid || !(fc.keyTime == time) || !(fc.keyWidth == width) || !(fc.keyHeight == height)) return true;
     if ((cameraOverride != nullptr) != (fc.hasOverride != 0)) return true;
     if (cameraOverride) {
-        const float* key = &fc.keyOverride.position[0];
-        const float* now = &cameraOverride->position[0];
-        for (int i = 0; i < 12; ++i)
-            if (!(key[i] == now[i])) return true;
+        const CameraPose& key = fc.keyOverride;
+        const CameraPose& now = *cameraOverride;
+        for (int c = 0; c < 3; ++c)
+            if (!(key.position[c] == now.position[c]) || !(key.forward[c] == now.forward[c]) ||
+                !(key.right[c] == now.right[c]) || !(key.up[c] == now.up[c]))
+                return true;
     }
     return false;
 }

@@ -83,10 +83,10 @@ inline Vec3<B> materialAlbedoFromSamples(Sampler& sample, const Vec3<B>& p, cons
     // Height of the valley's cross-section above the water at the point's lateral offset.
     const F dx = valleyCentreOffset<B>(p.x, p.z);
     const F e = dx - F(7.0f);
-    const F edge = B::min(B::max(e, F(0.0f)), F(16.0f));
+    const F edge = clampTo<B>(e, 0.0f, 16.0f);
     const F bank = F(1.75f) - B::madd(edge * edge, F(0.03125f), B::max(e - F(16.0f), F(0.0f))) * m;
     const F w = dx - (wallReach + F(7.0f));
-    const F shelf = B::madd(F(-0.25f), B::min(B::max(w, F(0.0f)), F(10.88f)), F(-1.75f)) -
+    const F shelf = B::madd(F(-0.25f), clampTo<B>(w, 0.0f, 10.88f), F(-1.75f)) -
                     m * B::max(w - F(10.88f), F(0.0f));
     const F seaFloor = B::madd(F(-0.03f), B::max(e, F(0.0f)), F(-5.45f));
     const F Hs = B::max(B::max(bank, shelf), seaFloor) + F(1.95f);

@@ -12,6 +12,7 @@
 #include "kernel/sea_march.h"
 #include "kernel/shade_terrain.h"
 #include "kernel/shade_water.h"
+#include "kernel/sphere_march.h"
 #include "kernel/sky_color.h"
 #include "kernel/tile_args.h"
 #include "kernel/valley_distance.h"
@@ -19,10 +20,7 @@
 namespace ZP_KERNEL_NAMESPACE {
 
 constexpr int kMarchIterations = 320;
-constexpr float kHitEpsilon = 0.001f;
-constexpr float kMarchStep = 0.7f;
 constexpr float kFarLimit = 111.871315f;
-constexpr int kBisectionSteps = 8;
 constexpr float kHazeHeight = 7.388874f;
 constexpr float kNoHit = 200.0f;
 
@@ -53,36 +51,8 @@ inline Vec3<B> cameraRayDirection(const FrameConstants& fc, typename B::F a, typ
 // field(p, threshold, mask) and returns a distance bound per sample.
 template <class B, class Field>
 inline typename B::F marchPrimary(const FrameConstants& fc, const Vec3<B>& ro, const Vec3<B>& rd, Field& field) {
-    using F = typename B::F;
-    using M = typename B::M;
-    F t(0.0f), tPrev(0.0f);
-    M active = B::allLanes();
-    M resolved = !active, inside = !active;
-    const F cone(2.0f * fc.pixelCone);
-    for (int i = 0; i < kMarchIterations && B::any(active); ++i) {
-        const Vec3<B> p{B::madd(rd.x, t, ro.x), B::madd(rd.y, t, ro.y), B::madd(rd.z, t, ro.z)};
-        const F d = field(p, 1.0f, active);
-        const M hit = active & (d < B::madd(cone, t, F(kHitEpsilon)));
-        resolved = resolved | hit;
-        inside = inside | (hit & (d < F(0.0f)));
-        active = active & !hit;
-        tPrev = B::select(active, t, tPrev);
-        t = B::select(active, B::madd(d, F(kMarchStep), t), t);
-        active = active & !(t > F(kFarLimit));  // left unresolved: a miss
-    }
-    if (B::any(inside)) {
-        // The last step landed inside: halve [tPrev, t] and keep the last point outside.
-        F lo = tPrev, hi = t;
-        for (int i = 0; i < kBisectionSteps; ++i) {
-            const F mid = (hi + lo) * F(0.5f);
-            const Vec3<B> p{B::madd(rd.x, mid, ro.x), B::madd(rd.y, mid, ro.y), B::madd(rd.z, mid, ro.z)};
-            const M outside = field(p, 0.0f, inside) > F(0.0f);
-            lo = B::select(outside, mid, lo);
-            hi = B::select(outside, hi, mid);
-        }
-        t = B::select(inside, lo, t);
-    }
-    return B::select(resolved, t, F(-1.0f));
+    const RayMarch<B> m = marchRay<B>(fc, ro, rd, kMarchIterations, kFarLimit, B::allLanes(), field);
+    return B::select(m.hit, m.s, typename B::F(-1.0f));
 }
 
 // Highlights above a luma of 0.78 are compressed toward 1, and a colour that would still clip
@@ -170,7 +140,7 @@ inline void shadePixels(const PixelContext<B>& ctx, float* out, typename B::F fx
     const F dim = B::pow(vignette, F(0.12f));
     colour = toneShoulder<B>({colour.x * dim, colour.y * dim, colour.z * dim});
 
-    auto encode = [](const F& c) { return B::sqrt(B::min(B::max(c, F(0.0f)), F(1.0f))); };
+    auto encode = [](const F& c) { return B::sqrt(saturate<B>(c)); };
     const F channels[4] = {encode(colour.x), encode(colour.y), encode(colour.z), F(1.0f)};
     for (int c = 0; c < 4; ++c)
         for (int i = 0; i < B::kWidth; ++i) out[c * B::kWidth + i] = channels[c][i];

@@ -8,52 +8,20 @@
 
 #include "kernel/open_sky.h"
 #include "kernel/secondary_hits.h"
+#include "kernel/sphere_march.h"
 #include "kernel/water_normal.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 
 constexpr float kRefractionIndexRatio = 0.7501876f;
 
-template <class B>
-struct SecondaryMarch {
-    typename B::F s;   // distance along the ray
-    typename B::M hit;
-};
-
-// The march of a secondary ray through field(q, threshold, mask): threshold 1 while marching, 0
-// in the eight bisection steps of a step that went through the surface. A hit at s = 0 (the ray
-// starts inside the surface or within 0.001 of it) counts as none.
+// The march of a reflected or refracted ray (see marchRay). A hit at s = 0 (the ray starts
+// inside the surface or within 0.001 of it) counts as none.
 template <class B, class Field>
-inline SecondaryMarch<B> marchSecondary(const FrameConstants& fc, const Vec3<B>& o, const Vec3<B>& u, int steps,
-                                        float farLimit, typename B::M mask, Field field) {
-    using F = typename B::F;
-    using M = typename B::M;
-    const F cone(2.0f * fc.pixelCone);
-    F s(0.0f), s0(0.0f);
-    const M none = !B::allLanes();
-    M active = mask, hit = none, inside = none;
-    auto at = [&](const F& d) { return Vec3<B>{B::madd(u.x, d, o.x), B::madd(u.y, d, o.y), B::madd(u.z, d, o.z)}; };
-    for (int i = 0; i < steps && B::any(active); ++i) {
-        const F d = field(at(s), 1.0f, active);
-        const M near = active & (B::madd(cone, s, F(0.001f)) > d);
-        hit = hit | near;
-        inside = inside | (near & (d < F(0.0f)));
-        active = active & !near;
-        s0 = B::select(active, s, s0);
-        s = B::select(active, B::madd(d, F(0.7f), s), s);
-        active = active & !(s > F(farLimit));
-    }
-    if (B::any(inside)) {
-        F lo = s0, hi = s;
-        for (int i = 0; i < 8; ++i) {
-            const F m = (lo + hi) * F(0.5f);
-            const M outside = field(at(m), 0.0f, inside) > F(0.0f);
-            lo = B::select(outside, m, lo);
-            hi = B::select(outside, hi, m);
-        }
-        s = B::select(inside, lo, s);
-    }
-    return {s, hit & (s > F(0.0f))};
+inline RayMarch<B> marchSecondary(const FrameConstants& fc, const Vec3<B>& o, const Vec3<B>& u, int steps,
+                                  float farLimit, typename B::M mask, Field field) {
+    const RayMarch<B> m = marchRay<B>(fc, o, u, steps, farLimit, mask, field);
+    return {m.s, m.hit & (m.s > typename B::F(0.0f))};
 }
 
 template <class B>
@@ -112,7 +80,7 @@ inline Vec3<B> shadeWater(const TextureSlot* textureSlots, const FrameConstants&
     const F c2 = c * F(2.0f);
     const Vec3<B> R{B::madd(N.x, -c2, rd.x), B::abs(B::madd(N.y, -c2, rd.y)), B::madd(N.z, -c2, rd.z)};
     const Vec3<B> o{B::madd(N.x, F(0.045f), p.x), B::madd(N.y, F(0.045f), p.y), B::madd(N.z, F(0.045f), p.z)};
-    const SecondaryMarch<B> reflected = marchSecondary<B>(fc, o, R, 96, 45.0f, mask, sceneDistanceCoarse<B>);
+    const RayMarch<B> reflected = marchSecondary<B>(fc, o, R, 96, 45.0f, mask, sceneDistanceCoarse<B>);
     Vec3<B> refl{F(0.0f), F(0.0f), F(0.0f)};
     const M reflHit = mask & reflected.hit, reflMiss = mask & !reflected.hit;
     if (B::any(reflHit)) {
@@ -142,7 +110,7 @@ inline Vec3<B> shadeWater(const TextureSlot* textureSlots, const FrameConstants&
     Vec3<B> q{B::madd(N.x, F(-0.02f), p.x), B::madd(N.y, F(-0.02f), p.y), B::madd(N.z, F(-0.02f), p.z)};
     const F d0 = sceneDistance<B>(q, 0.0f, mask);
     q.y = B::select(d0 < F(0.0f), q.y - (d0 + F(-0.01f)), q.y);  // lifted straight out of the ground
-    const SecondaryMarch<B> refracted = marchSecondary<B>(fc, q, T, 64, 14.0f, mask, sceneDistance<B>);
+    const RayMarch<B> refracted = marchSecondary<B>(fc, q, T, 64, 14.0f, mask, sceneDistance<B>);
     const M bedHit = mask & refracted.hit;
 
     // The water body: the sea bed through absorption and scattering, or the plain water colour.
@@ -159,7 +127,7 @@ inline Vec3<B> shadeWater(const TextureSlot* textureSlots, const FrameConstants&
         const F L = (tt + B::max(F(kSeaLevel) - yh, F(0.0f))) * F(1.2f);
         const F Tr[3] = {B::exp(L * F(-0.55f)), B::exp(L * F(-0.19f)), B::exp(L * F(-0.11f))};
         const F s = (F(1.0f) - B::exp(L * F(-0.35f))) * F(0.5f);
-        const F kd = B::min(B::max(B::madd(s, F(0.5f), F(0.15f)), F(0.0f)), F(0.9f));
+        const F kd = clampTo<B>(B::madd(s, F(0.5f), F(0.15f)), 0.0f, 0.9f);
         const F lum = B::madd(cr.z, F(0.114f), B::madd(cr.x, F(0.299f), cr.y * F(0.587f)));
         const F keep = F(1.0f) - kd, clear = F(1.0f) - s;
         const F bed[3] = {cr.x, cr.y, cr.z};

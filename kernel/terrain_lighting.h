@@ -41,7 +41,7 @@ template <class B, class Field>
 inline typename B::F ambientOcclusion(const Vec3<B>& p, const Vec3<B>& n, typename B::F gradLen, typename B::M mask,
                                       Field field) {
     using F = typename B::F;
-    const F invG = F(1.0f) / B::min(B::max(gradLen, F(0.25f)), F(4.0f));
+    const F invG = F(1.0f) / clampTo<B>(gradLen, 0.25f, 4.0f);
     F sum(0.0f);
     float weight = 1.0f;
     for (int i = 0; i < 5; ++i) {
@@ -69,7 +69,7 @@ inline typename B::F softShadow(const FrameConstants& fc, const Vec3<B>& p, cons
         const F h = field(Vec3<B>{B::madd(L.x, s, o.x), B::madd(L.y, s, o.y), B::madd(L.z, s, o.z)},
                           kShadowThreshold, active);
         res = B::select(active, B::min(res, (h * F(16.0f)) / s), res);
-        s = B::select(active, s + B::min(B::max(h, F(0.02f)), F(0.5f)), s);
+        s = B::select(active, s + clampTo<B>(h, 0.02f, 0.5f), s);
         active = active & !((res < F(0.001f)) | (s > F(12.0f)));
     }
     return B::madd(saturate<B>(res), F(0.85f), F(0.15f));

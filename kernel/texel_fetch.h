@@ -53,7 +53,7 @@ inline MipLevels<B> selectMipLevels(const TextureSlot& slot, typename B::F footp
     const float top = static_cast<float>(topMipLevel(slot));
     const F s = B::max(footprint2, F(1e-20f));
     F lod = (B::log(s) * F(1.442695f)) * F(0.5f);
-    lod = B::min(B::max(lod, F(0.0f)), F(top));
+    lod = clampTo<B>(lod, 0.0f, top);
     const F level0 = B::floor(lod);
     MipLevels<B> m;
     m.level0 = B::truncToInt(level0);

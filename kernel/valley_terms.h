@@ -54,7 +54,7 @@ inline ValleyTerms<B> valleyTerms(const Vec3<B>& p, typename B::M mask) {
     v.dx = valleyCentreOffset<B>(p.x, p.z);
     v.m = valleyWallSteepness<B>(p.z);
     const F e7 = v.dx - F(7.0f);
-    const F c = B::min(B::max(e7, zero), F(16.0f));
+    const F c = clampTo<B>(e7, 0.0f, 16.0f);
     const F Ls = smoothstep<B>((F(-9.0f) - v.dx) * F(0.04f));
 
     // Bank: the floor at 1.75, the parabolic wall beyond dx = 7, the plain beyond dx = −9.
@@ -75,7 +75,7 @@ inline ValleyTerms<B> valleyTerms(const Vec3<B>& p, typename B::M mask) {
         const F a = smoothstep<B>((w + F(2.0f)) * F(0.5f)) *
                     B::madd(v.m - F(0.25f), smoothstep<B>((w - F(8.88f)) * F(0.5f)), F(0.25f));
         const F shelf = B::madd(B::max(w - F(10.88f), zero), -v.m,
-                                B::madd(B::min(B::max(w, zero), F(10.88f)), F(-0.25f), F(-1.75f)));
+                                B::madd(clampTo<B>(w, 0.0f, 10.88f), F(-0.25f), F(-1.75f)));
         const F toShelf = (F(1.0f) / B::sqrt(B::madd(a, a, F(1.0f)))) * (p.y - shelf);
         N = B::select(beyondEdge, smoothMinRadius1<B>(N, toShelf), N);
         hs = B::select(beyondEdge, shelf, hs);

@@ -54,7 +54,9 @@ TEST(BlockStore8x8, WritesNothingOutsideTheBlock) {
     for (int r = 0; r < 12; ++r)
         for (int c = 0; c < 64; ++c) {
             const bool inside = r >= 2 && r < 10 && c >= 4 && c < 12;
-            if (!inside) EXPECT_EQ(f.at(c, r), kUntouched) << c << "," << r;
+            if (!inside) {
+                EXPECT_EQ(f.at(c, r), kUntouched) << c << "," << r;
+            }
         }
 }
 

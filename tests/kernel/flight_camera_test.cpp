@@ -69,8 +69,8 @@ TEST(FlightCamera, PosesAreOrthonormalAndFollowThePath) {
 
 TEST(FlightCamera, NanTimeGivesNanComponents) {
     const CameraPose p = poseAt(NAN);
-    const float* v = &p.position[0];
-    for (int i = 0; i < 12; ++i) EXPECT_TRUE(std::isnan(v[i])) << i;
+    for (const float* v : {p.position, p.forward, p.right, p.up})
+        for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isnan(v[c])) << c;
 }
 
 TEST(FlightCamera, FrameConstantsCarryTheSamePoseBitForBit) {

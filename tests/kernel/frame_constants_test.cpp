@@ -160,6 +160,28 @@ TEST_F(FrameConstantsCache, OverrideComparedByValue) {
     EXPECT_TRUE(refresh(5.0f, &a));  // and given again
 }
 
+// Each of the twelve floats of an override belongs to the key, compared by value.
+TEST_F(FrameConstantsCache, EveryFloatOfTheOverrideIsPartOfTheKey) {
+    using Vector = float[3];
+    const CameraPose a{{1.0f, 2.0f, 3.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+    Vector CameraPose::*const vectors[4] = {&CameraPose::position, &CameraPose::forward, &CameraPose::right,
+                                            &CameraPose::up};
+    ASSERT_TRUE(refresh(5.0f, &a));
+    for (int v = 0; v < 4; ++v)
+        for (int c = 0; c < 3; ++c) {
+            CameraPose nudged = a;
+            (nudged.*vectors[v])[c] = std::nextafter((a.*vectors[v])[c], 10.0f);
+            EXPECT_TRUE(refresh(5.0f, &nudged)) << "vector " << v << " component " << c;
+            EXPECT_FALSE(refresh(5.0f, &nudged)) << "vector " << v << " component " << c;
+            EXPECT_TRUE(refresh(5.0f, &a)) << "vector " << v << " component " << c;
+            if ((a.*vectors[v])[c] == 0.0f) {
+                CameraPose negativeZero = a;
+                (negativeZero.*vectors[v])[c] = -0.0f;  // equal by value: the same key
+                EXPECT_FALSE(refresh(5.0f, &negativeZero)) << "vector " << v << " component " << c;
+            }
+        }
+}
+
 TEST_F(FrameConstantsCache, NanTimeRebuildsEveryCall) {
     EXPECT_TRUE(refresh(NAN, nullptr));
     EXPECT_TRUE(std::isnan(fc.cameraPosition[2]));

@@ -1,13 +1,14 @@
 #pragma once
 
-// Helpers for the kernel tests: batches from lane values, bit comparisons, and the processor's
-// fused multiply-add as an independent reference for the kernel's exact products.
+// Helpers for the kernel tests: batches and vectors from lane values, bit comparisons, and the
+// processor's fused multiply-add as an independent reference for the kernel's exact products.
 
 #include <immintrin.h>
 
 #include <cstdint>
 #include <cstring>
 
+#include "kernel/batch_math.h"
 #include "kernel/scalar/scalar_kernel.h"
 
 namespace zp_kernel_test {
@@ -22,6 +23,11 @@ inline F lanes(float a, float b, float c, float d) {
     f[2] = c;
     f[3] = d;
     return f;
+}
+
+// The same vector in every lane.
+inline zp_kernel_scalar::Vec3<B> splat(float x, float y, float z) {
+    return {F(x), F(y), F(z)};
 }
 
 inline uint32_t bitsOf(float x) {

@@ -16,16 +16,6 @@ using namespace zp_kernel_test;
 namespace k = zp_kernel_scalar;
 using M = Backend::M;
 
-M maskOf(bool a, bool b, bool c, bool d) {
-    M m;
-    m.v[0] = a, m.v[1] = b, m.v[2] = c, m.v[3] = d;
-    return m;
-}
-
-V3 splat(float x, float y, float z) {
-    return {F(x), F(y), F(z)};
-}
-
 // Stands in for the triplanar sampler: one fixed colour per texture, every call recorded.
 struct SamplerStub {
     float rock[3] = {0.5f, 0.5f, 0.5f};

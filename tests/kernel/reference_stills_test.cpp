@@ -33,10 +33,6 @@
 
 namespace {
 
-// Set once the goldens in tests/kernel/stills show the complete scene; while clear, the still
-// comparisons skip.
-constexpr bool kGoldensRecorded = true;
-
 constexpr int kStillWidth = 256;   // 16 tiles
 constexpr int kStillHeight = 144;  // 9 tiles
 constexpr int kRockSize = 128;
@@ -345,7 +341,6 @@ TEST_F(ReferenceStills, MismatchWritesTheDifference) {
 }
 
 TEST_F(ReferenceStills, MatchTheGoldens) {
-    if (!kGoldensRecorded && !updating()) GTEST_SKIP() << "goldens not recorded yet";
     bindFixtures();
     for (const Still& s : stills()) {
         const Image img = render(s);

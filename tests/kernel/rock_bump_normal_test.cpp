@@ -20,16 +20,6 @@ using M = Backend::M;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-M maskOf(bool a, bool b, bool c, bool d) {
-    M m;
-    m.v[0] = a, m.v[1] = b, m.v[2] = c, m.v[3] = d;
-    return m;
-}
-
-V3 splat(float x, float y, float z) {
-    return {F(x), F(y), F(z)};
-}
-
 // n × (1 / √(n·n)), the sum taken x, y, z.
 V3 normalised(const V3& n) {
     const F inv = F(1.0f) / Backend::sqrt((n.x * n.x + n.y * n.y) + n.z * n.z);

@@ -8,19 +8,14 @@
 #include "engine/render_engine.h"
 #include "engine/target_tables.h"
 #include "kernel/kernel_entries.h"
+#include "tests/kernel/vector_test_support.h"
 
 namespace {
 
 // The frame as the entries draw it when called directly, tile by tile, at the padded size.
 std::vector<uint32_t> directFrame(int paddedWidth, int paddedHeight, float time, bool adaptive) {
-    std::vector<uint32_t> pixels(paddedWidth * paddedHeight);
-    zp_kernel_scalar::setUniforms(static_cast<float>(paddedWidth), static_cast<float>(paddedHeight));
     const TileEntry entry = adaptive ? zp_kernel_scalar::renderTileAdaptive : zp_kernel_scalar::renderTile;
-    for (int ty = 0; ty < paddedHeight / 16; ++ty)
-        for (int tx = 0; tx < paddedWidth / 16; ++tx)
-            entry(16, ty * (paddedWidth / 16) + tx, tx, ty, paddedWidth, paddedHeight, paddedWidth * 4,
-                  pixels.data(), time, 0, nullptr);
-    return pixels;
+    return zp_vector_test::directFrame(zp_kernel_scalar::setUniforms, nullptr, entry, paddedWidth, paddedHeight, time);
 }
 
 TEST(ScalarFrames, RecordBindsTheSceneEntries) {

@@ -1,6 +1,6 @@
 // Stills of the reference build through the render engine, with the scene's own textures, at
-// times from dawn through the day to night: structural facts of the picture. (The material is
-// still changing, so the pictures are not compared against stored ones.)
+// times from dawn through the day to night: structural facts of the picture. (Exact pictures
+// are compared with committed goldens in reference_stills_test.)
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,6 @@ using namespace zp_kernel_test;
 using namespace zp_kernel_scalar;
 using V = Vec3<B>;
 
-V point(float x, float y, float z) { return {F(x), F(y), F(z)}; }
 const B::M kAll = B::allLanes();
 
 class Sea : public ::testing::Test {
@@ -94,7 +93,7 @@ TEST_F(Sea, LastWavesDragChangesNothingAndZeroDragIsThePlainSum) {
 TEST_F(Sea, MarchFindsTheSurfaceOrNothing) {
     build(47.5f);
     // Looking down onto the open sea from 6 above it, in four directions.
-    const V ro = point(40.0f, 4.0f, 300.0f);
+    const V ro = splat(40.0f, 4.0f, 300.0f);
     const float d = 1.0f / std::sqrt(2.0f);
     const V rd{lanes(0.0f, d, -0.6f, 0.0f), lanes(-1.0f, -d, -0.8f, 0.5f), lanes(0.0f, 0.0f, 0.0f, d)};
     const F tw = seaMarch<B>(fc, ro, rd, F(200.0f), 200.0f);
@@ -111,8 +110,8 @@ TEST_F(Sea, MarchFindsTheSurfaceOrNothing) {
     const V flat{F(1.0f), F(-0.0001f), F(0.0f)};
     EXPECT_EQ(seaMarch<B>(fc, ro, flat, F(200.0f), 200.0f)[0], 200.0f);
     // A camera below the sea level starts at the camera: a point already under the surface hits at once.
-    const V under = point(40.0f, -2.4f, 300.0f);
-    const V down = point(0.0f, -1.0f, 0.0f);
+    const V under = splat(40.0f, -2.4f, 300.0f);
+    const V down = splat(0.0f, -1.0f, 0.0f);
     EXPECT_EQ(seaMarch<B>(fc, under, down, F(200.0f), 200.0f)[0], 0.0f);
 }
 
@@ -129,7 +128,7 @@ TEST_F(Sea, HeadOnViewGivesAFiniteColour) {
     for (float time : {0.0f, 47.5f, 137.5f}) {
         build(time);
         const V ro{lanes(40, 41.3f, 55, 70), F(20.0f), lanes(300, 120.7f, 450, 10)};
-        const V rd = point(0.0f, -1.0f, 0.0f);
+        const V rd = splat(0.0f, -1.0f, 0.0f);
         const F tw = seaMarch<B>(fc, ro, rd, F(200.0f), 200.0f);
         const V c = shadeWater<B>(slots, fc, ro, rd, tw, kAll);
         for (int k = 0; k < 4; ++k) {
@@ -143,7 +142,7 @@ TEST_F(Sea, GlintFollowsTheSun) {
     build(47.5f);  // day
     ASSERT_GT(fc.sunDirection[1], 0.0f);
     const float sy = fc.sunDirection[1];
-    const V towardSun = point(fc.sunDirection[0], fc.sunDirection[1], fc.sunDirection[2]);
+    const V towardSun = splat(fc.sunDirection[0], fc.sunDirection[1], fc.sunDirection[2]);
     const F h12(0.7f);
     const V g = waterGlint<B>(fc, towardSun, h12);
     const float m = sy * sy + fc.sunDirection[0] * fc.sunDirection[0] + fc.sunDirection[2] * fc.sunDirection[2];
@@ -153,12 +152,12 @@ TEST_F(Sea, GlintFollowsTheSun) {
     EXPECT_NEAR(g.y[0], peak * 0.9f + crest * 0.33f, 1e-5f);
     EXPECT_NEAR(g.z[0], peak * 0.8f + crest * 0.55f, 1e-5f);
     // Away from the sun only the crest term is left.
-    const V g2 = waterGlint<B>(fc, point(-fc.sunDirection[0], -fc.sunDirection[1], -fc.sunDirection[2]), h12);
+    const V g2 = waterGlint<B>(fc, splat(-fc.sunDirection[0], -fc.sunDirection[1], -fc.sunDirection[2]), h12);
     EXPECT_FLOAT_EQ(g2.z[0], crest * 0.55f);
     // With the sun below the horizon there is no glint at all.
     build(137.5f);
     ASSERT_LE(fc.sunDirection[1], 0.0f);
-    const V night = waterGlint<B>(fc, point(fc.sunDirection[0], fc.sunDirection[1], fc.sunDirection[2]), h12);
+    const V night = waterGlint<B>(fc, splat(fc.sunDirection[0], fc.sunDirection[1], fc.sunDirection[2]), h12);
     EXPECT_EQ(night.x[0], 0.0f);
     EXPECT_EQ(night.y[0], 0.0f);
     EXPECT_EQ(night.z[0], 0.0f);

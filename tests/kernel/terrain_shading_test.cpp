@@ -14,7 +14,6 @@ using namespace zp_kernel_test;
 using namespace zp_kernel_scalar;
 using V = Vec3<B>;
 
-V point(float x, float y, float z) { return {F(x), F(y), F(z)}; }
 const B::M kAll = B::allLanes();
 
 // Points on the surface along vertical rays: found by bisecting the full field in y.
@@ -26,7 +25,7 @@ V surfacePoints(std::mt19937& rng) {
         float lo = -12.0f, hi = 20.0f;  // below and above every ground
         for (int i = 0; i < 40; ++i) {
             const float mid = 0.5f * (lo + hi);
-            (surfaceDistance<B>(point(px, mid, pz), kAll)[0] > 0.0f ? hi : lo) = mid;
+            (surfaceDistance<B>(splat(px, mid, pz), kAll)[0] > 0.0f ? hi : lo) = mid;
         }
         p.x[k] = px;
         p.y[k] = hi;
@@ -47,7 +46,7 @@ TEST(SurfaceNormal, UnitLengthAndAlongTheFieldsGradient) {
             // Central differences of the same field, in double steps of the same spacing.
             const float h = 0.002f;
             auto at = [&](float dx, float dy, float dz) {
-                return surfaceDistance<B>(point(p.x[k] + dx, p.y[k] + dy, p.z[k] + dz), kAll)[0];
+                return surfaceDistance<B>(splat(p.x[k] + dx, p.y[k] + dy, p.z[k] + dz), kAll)[0];
             };
             const float gx = at(h, 0, 0) - at(-h, 0, 0), gy = at(0, h, 0) - at(0, -h, 0), gz = at(0, 0, h) - at(0, 0, -h);
             const float len = std::sqrt(gx * gx + gy * gy + gz * gz);
@@ -66,7 +65,7 @@ TEST(SurfaceNormal, LinearFieldGivesItsDirectionAndSlope) {
     for (float t : {0.0f, 100.0f}) {
         const F e = normalSpacing<B>(F(t));
         EXPECT_FLOAT_EQ(e[0], t == 0.0f ? 0.001f : 0.006f);
-        const SurfaceNormal<B> r = tetrahedralNormal<B>(point(0.01f, 0.02f, -0.01f), e, kAll, Linear{});
+        const SurfaceNormal<B> r = tetrahedralNormal<B>(splat(0.01f, 0.02f, -0.01f), e, kAll, Linear{});
         EXPECT_NEAR(r.n.x[0], 3.0f / 13.0f, 1e-4f);
         EXPECT_NEAR(r.n.y[0], -4.0f / 13.0f, 1e-4f);
         EXPECT_NEAR(r.n.z[0], 12.0f / 13.0f, 1e-4f);
@@ -87,7 +86,7 @@ struct PlaneField {
 };
 
 TEST(TerrainLighting, AmbientOcclusionLimits) {
-    const V p = point(0, 0, 0), up = point(0, 1, 0);
+    const V p = splat(0, 0, 0), up = splat(0, 1, 0);
     // Taps exactly at their heights (corrected by the gradient length): no occlusion.
     for (float g : {0.5f, 1.0f, 2.0f})
         EXPECT_NEAR(ambientOcclusion<B>(p, up, F(g), kAll, PlaneField{g})[0], 1.0f, 1e-6f) << g;
@@ -106,7 +105,7 @@ TEST(TerrainLighting, AmbientOcclusionLimits) {
 TEST(TerrainLighting, SoftShadowLimits) {
     FrameConstants fc{};
     fc.lightIntensity = 1.0f;
-    const V p = point(0, 0, 0), up = point(0, 1, 0), L = point(0, 1, 0);
+    const V p = splat(0, 0, 0), up = splat(0, 1, 0), L = splat(0, 1, 0);
     // Open all the way out: the penumbra never drops below 1.
     EXPECT_EQ(softShadow<B>(fc, p, up, L, kAll, ConstantField{100.0f})[0], 1.0f);
     // A negative distance at the first step: full shadow keeps 0.15 of the light, not less.
@@ -157,7 +156,7 @@ protected:
     }
     V colour(const V& nb, const V& L, float dist, float AO, float shadow) {
         const V alb{F(0.5f), F(0.5f), F(0.5f)};
-        const V rd = point(0, -1, 0);
+        const V rd = splat(0, -1, 0);
         return lightTerrain<B>(fc, alb, nb, rd, LightVector<B>{L, F(dist)}, F(AO), F(shadow));
     }
 };
@@ -166,7 +165,7 @@ TEST_F(LightingModel, WithoutLightOnlyTheSkyTermsRemain) {
     fc.lightIntensity = 0.0f;
     for (int c = 0; c < 3; ++c) fc.lightColor[c] = 0.0f;
     // A face looking straight down gets 0.1 of the ambient term and the full bounce.
-    const V c = colour(point(0, -1, 0), point(0, 1, 0), 10.0f, 1.0f, 1.0f);
+    const V c = colour(splat(0, -1, 0), splat(0, 1, 0), 10.0f, 1.0f, 1.0f);
     const float amb[3] = {0.42f, 0.5f, 0.62f}, bounce[3] = {0.5f, 0.36f, 0.26f};
     const float got[3] = {c.x[0], c.y[0], c.z[0]};
     for (int ch = 0; ch < 3; ++ch) {
@@ -179,7 +178,7 @@ TEST_F(LightingModel, FalloffVisibilityAndOcclusion) {
     fc.lightIntensity = 1.0f;
     for (int c = 0; c < 3; ++c) fc.skyLightColor[c] = 0.0f;
     // Lit head-on, viewed from above: diffuse 1, the mirror ray points at the light (specular 1).
-    const V up = point(0, 1, 0);
+    const V up = splat(0, 1, 0);
     auto red = [&](float dist, float AO, float shadow) { return colour(up, up, dist, AO, shadow).x[0]; };
     // att = 3 at the light, 1.5 at 100; vis caps at 1.25.
     EXPECT_NEAR(red(0.0f, 1.0f, 1.0f), 3.0f * 1.25f * 0.5f * 1.3f, 1e-5f);
@@ -189,7 +188,7 @@ TEST_F(LightingModel, FalloffVisibilityAndOcclusion) {
     EXPECT_NEAR(red(0.0f, 1.0f, 0.15f), 3.0f * 0.4f * 0.5f * 1.3f, 1e-5f);
     EXPECT_NEAR(red(0.0f, 0.5f, 1.0f), 0.5f * 3.0f * 1.125f * 0.5f * 1.3f, 1e-5f);
     // Facing away from the light: no diffuse, but the mirror ray can still catch it.
-    const V side = colour(up, point(0, -1, 0), 0.0f, 1.0f, 1.0f);
+    const V side = colour(up, splat(0, -1, 0), 0.0f, 1.0f, 1.0f);
     EXPECT_EQ(side.x[0], 0.0f);
 }
 

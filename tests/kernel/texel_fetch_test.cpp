@@ -23,12 +23,6 @@ using I = Backend::I;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-M maskOf(bool a, bool b, bool c, bool d) {
-    M m;
-    m.v[0] = a, m.v[1] = b, m.v[2] = c, m.v[3] = d;
-    return m;
-}
-
 TextureSlot sizedSlot(int32_t w, int32_t h) {
     TextureSlot s{};
     s.levelWidth[0] = w;

@@ -1,9 +1,11 @@
 #pragma once
 
-// Texture chains for the sampler tests, laid out as the build's bindTexture lays them out, and a
-// backend whose gathers record every read and refuse any that leaves the chain or the slot.
+// Texture chains for the sampler tests, laid out as the build's bindTexture lays them out, a
+// backend whose gathers record every read and refuse any that leaves the chain or the slot, and
+// batch masks from lane values.
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -16,6 +18,13 @@ namespace zp_kernel_test {
 
 using Backend = zp_kernel_scalar::ScalarBackend;
 using V3 = zp_kernel_scalar::Vec3<Backend>;
+
+// A reference batch mask from its four lanes.
+inline Backend::M maskOf(bool a, bool b, bool c, bool d) {
+    Backend::M m;
+    m.v[0] = a, m.v[1] = b, m.v[2] = c, m.v[3] = d;
+    return m;
+}
 
 inline uint32_t texelBgra(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 0xFF) {
     return (a << 24) | (r << 16) | (g << 8) | b;

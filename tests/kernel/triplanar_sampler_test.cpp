@@ -18,16 +18,6 @@ using M = Backend::M;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-M maskOf(bool a, bool b, bool c, bool d) {
-    M m;
-    m.v[0] = a, m.v[1] = b, m.v[2] = c, m.v[3] = d;
-    return m;
-}
-
-V3 splat(float x, float y, float z) {
-    return {F(x), F(y), F(z)};
-}
-
 FrameConstants constantsWithFastAddressing(bool fast) {
     FrameConstants fc{};
     fc.texturesPow2 = fast ? 1 : 0;

@@ -19,7 +19,6 @@ using I = B::I;
 
 const float kInf = std::numeric_limits<float>::infinity();
 
-V point(float x, float y, float z) { return {F(x), F(y), F(z)}; }
 B::M laneMask(bool a, bool b, bool c, bool d) { return B::M{{a, b, c, d}}; }
 
 TEST(LatticeHash, ValuesOfBothTables) {
@@ -60,11 +59,11 @@ TEST(ValleyDistance, ReferenceValues) {
     const Case cases[] = {{0, 10, 0, 4.4989f}, {0, 1.75f, 0, 0.9233f}, {12, 0, 100, 1.5694f}, {30, -3, 450, 0.0283f}};
     const B::M all = B::allLanes();
     for (const Case& c : cases) {
-        const V p = point(c.x, c.y, c.z);
+        const V p = splat(c.x, c.y, c.z);
         EXPECT_NEAR(surfaceDistance<B>(p, all)[0], c.full, 5e-5f) << c.x << " " << c.y << " " << c.z;
         EXPECT_NEAR(sceneDistance<B>(p, kInf, all)[0], c.full, 5e-5f);
     }
-    const V valleyFloor = point(0, 1.75f, 0), high = point(0, 10, 0);
+    const V valleyFloor = splat(0, 1.75f, 0), high = splat(0, 10, 0);
     EXPECT_NEAR(surfaceDistanceCoarse<B>(valleyFloor, all)[0], 0.9789f, 5e-5f);
     EXPECT_NEAR(sceneDistanceCoarse<B>(valleyFloor, 1.0f, all)[0], 0.9789f, 5e-5f);
     EXPECT_NEAR(sceneDistanceCoarse<B>(valleyFloor, 0.0f, all)[0], 0.1426f, 5e-5f);
@@ -140,7 +139,7 @@ TEST(ValleyDistance, EarlyOutsAreLowerBoundsAboveTheThreshold) {
 
 TEST(ValleyDistance, BoundEqualToTheThresholdDoesNotStop) {
     const B::M all = B::allLanes();
-    const V high = point(0, 10, 0);
+    const V high = splat(0, 10, 0);
     // The first bound passed as the threshold does not stop the field: a later bound does.
     const float firstCoarse = sceneDistanceCoarse<B>(high, 0.0f, all)[0];
     EXPECT_GT(sceneDistanceCoarse<B>(high, firstCoarse, all)[0], firstCoarse);
@@ -163,7 +162,7 @@ TEST(ValleyDistance, InactiveLanesAndLaneIndependence) {
     }
     // An active lane gets what it gets alone in a full batch of copies of itself.
     for (int k : {0, 2}) {
-        const V alone = point(p.x[k], p.y[k], p.z[k]);
+        const V alone = splat(p.x[k], p.y[k], p.z[k]);
         const B::M all = B::allLanes();
         EXPECT_EQ(bitsOf(scene[k]), bitsOf(sceneDistance<B>(alone, 0.5f, all)[0]));
         EXPECT_EQ(bitsOf(surface[k]), bitsOf(surfaceDistance<B>(alone, all)[0]));
@@ -177,7 +176,7 @@ TEST(ValleyDistance, FarAboveTheGroundTheDetailIsItsFullDepth) {
     // low plain (dx ≤ −34) D is 0.35 of 1.11.
     const B::M all = B::allLanes();
     const float D = (1.0f - 1.0f * 0.65f) * 1.11f;
-    const V plain = point(-60.0f, 12.0f, 0.0f);
+    const V plain = splat(-60.0f, 12.0f, 0.0f);
     EXPECT_EQ(surfaceDistance<B>(plain, all)[0], surfaceDistanceCoarse<B>(plain, all)[0] - D);
 }
 

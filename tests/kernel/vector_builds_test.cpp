@@ -95,9 +95,11 @@ TEST(VectorBuilds, CamerasAgreeWithTheReference) {
             zp_kernel_scalar::sceneCamera(time, &reference);
             b.sceneCamera(time, &pose);
             EXPECT_EQ(pose.position[2], reference.position[2]) << b.name << " at " << time;
-            const float* r = &reference.position[0];
-            const float* p = &pose.position[0];
-            for (int i = 0; i < 12; ++i) EXPECT_NEAR(p[i], r[i], 1e-5f * std::max(1.0f, std::fabs(r[i]))) << i;
+            const float* r[4] = {reference.position, reference.forward, reference.right, reference.up};
+            const float* p[4] = {pose.position, pose.forward, pose.right, pose.up};
+            for (int v = 0; v < 4; ++v)
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(p[v][c], r[v][c], 1e-5f * std::max(1.0f, std::fabs(r[v][c]))) << v << "," << c;
         }
     }
 }

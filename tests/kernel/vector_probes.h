@@ -1,8 +1,8 @@
 #pragma once
 
-// Test probes into the vector builds: each build compiles vector_probes.cpp with its own flags
-// into its own namespace, so that the tests themselves stay baseline code and call a build only
-// when the processor can run it.
+// Test probes into the vector builds: each build compiles its probe source (avx2_probe.cpp or
+// avx512_probe.cpp, over vector_probe_body.h) with its own flags into its own namespace, so that
+// the tests themselves stay baseline code and call a build only when the processor can run it.
 
 #include <cstdint>
 

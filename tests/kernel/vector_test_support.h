@@ -78,8 +78,9 @@ inline void bindTestTextures(BindTextureEntry bindTexture) {
     for (int slot : {2, 3}) bindTexture(slot, 1, 1, 4, 4, &zero);
 }
 
-// A frame drawn by calling a tile entry directly, tile by tile, at the padded size. With a
-// bindTexture entry the test textures are bound first; without, the bound ones stay.
+// A frame drawn by calling a tile entry (of any build, the reference included) directly, tile by
+// tile, at the padded size. With a bindTexture entry the test textures are bound first; without,
+// the bound ones stay.
 inline std::vector<uint32_t> directFrame(SetUniformsEntry setUniforms, BindTextureEntry bindTexture, TileEntry entry,
                                          int width, int height, float time, const CameraPose* camera = nullptr) {
     std::vector<uint32_t> pixels(width * height);

@@ -8,6 +8,7 @@
 
 #include "kernel/targets/common/block_statistics.h"
 #include "kernel/targets/common/block_store_8x8.h"
+#include "kernel/tile_walk.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 
@@ -21,11 +22,7 @@ template <class Shader>
 inline void shadePassPair(Shader& shader, PassPairColours& c, float x0, float y0, int first) {
     Backend::F fx, fy;
     for (int half = 0; half < 2; ++half)
-        for (int k = 0; k < 16; ++k) {
-            fx[16 * half + k] = x0 + static_cast<float>(kBlockLaneX[k] + kBlockPassX[first + half]);
-            fy[16 * half + k] = y0 + static_cast<float>(kBlockLaneY[k] + kBlockPassY[first + half]);
-        }
-    for (int i = 96; i < 128; ++i) c.rgba[i] = 1.0f;
+        setPassPositions(fx, fy, 16 * half, 16, kBlockLaneX, kBlockLaneY, x0, y0, first + half);
     shader(c.rgba, fx, fy);
 }
 
@@ -38,6 +35,7 @@ inline void packPassPair(const PassPairColours& c, int first, uint32_t* packed) 
 template <class Shader>
 inline int shadeBlockPassPairs(Shader& shader, uint32_t* packed, float x0, float y0, bool adaptive) {
     PassPairColours c;
+    for (int i = 96; i < 128; ++i) c.rgba[i] = 1.0f;  // alpha, for both calls of the block
     shadePassPair(shader, c, x0, y0, 0);
     packPassPair(c, 0, packed);
     if (adaptive) {
@@ -66,20 +64,10 @@ inline int shadeBlockPassPairs(Shader& shader, uint32_t* packed, float x0, float
 template <class Shader>
 inline void walkTile(Shader& shader, bool adaptive, int32_t tileSize, int32_t tileX, int32_t tileY,
                      int32_t rowPitch, uint32_t* pixels) {
-    if (tileSize <= 0 || tileSize % 8 != 0) return;
-    const int64_t pitch = rowPitch;
-    const int32_t x0 = tileX * tileSize, y0 = tileY * tileSize;
-    const float left = static_cast<float>(x0) + 0.5f, bottom = static_cast<float>(y0) + 0.5f;
-    for (int32_t by = 0; by < tileSize; by += 8) {
-        uint8_t* rowBase = reinterpret_cast<uint8_t*>(pixels) + static_cast<int64_t>(y0 + by) * pitch;
-        for (int32_t bx = 0; bx < tileSize; bx += 8) {
-            uint32_t packed[64];
-            shadeBlockPassPairs(shader, packed, left + static_cast<float>(bx), bottom + static_cast<float>(by),
-                                adaptive);
-            zp_block_store::storeBlock8x8(reinterpret_cast<uint32_t*>(rowBase + 4 * static_cast<int64_t>(x0 + bx)),
-                                          pitch, packed);
-        }
-    }
+    walkTileBlocks<8>(
+        tileSize, tileX, tileY, rowPitch, pixels,
+        [&](uint32_t* packed, float x0, float y0) { shadeBlockPassPairs(shader, packed, x0, y0, adaptive); },
+        zp_block_store::storeBlock8x8);
 }
 
 }  // namespace ZP_KERNEL_NAMESPACE

@@ -1,7 +1,7 @@
 #pragma once
 
 // The sparse-shading statistic of the 8×8 block walks: one pass of a whole 8×8 block, 16
-// samples, with fused lumas and mean factor 0.0625. Also the fills and the packing per lane.
+// samples, with fused lumas and mean factor 0.0625; and where each lane's samples lie.
 
 #include <cstdint>
 
@@ -12,9 +12,6 @@ namespace ZP_KERNEL_NAMESPACE {
 // Lane l's quad within an 8×8 block: four reference blocks, lanes 4g..4g+3 in quarter g.
 constexpr int kBlockLaneX[16] = {0, 2, 0, 2, 4, 6, 4, 6, 0, 2, 0, 2, 4, 6, 4, 6};
 constexpr int kBlockLaneY[16] = {0, 2, 2, 0, 0, 2, 2, 0, 4, 6, 6, 4, 4, 6, 6, 4};
-// The pixel that pass p takes within each quad.
-constexpr int kBlockPassX[4] = {0, 1, 0, 1};
-constexpr int kBlockPassY[4] = {0, 1, 1, 0};
 
 // Sum of 16 values: lane l + lane l + 8, then l + 4, then l + 2, then the last two.
 inline float blockChannelSum(const float* c) {
@@ -42,12 +39,6 @@ inline bool blockPassIsFlat(const float* r, const float* g, const float* b, floa
         flat = flat && (d * d < threshold);
     }
     return flat;
-}
-
-// Packs lane l's colour from channel arrays that lie `stride` floats apart.
-template <class B>
-inline uint32_t packLane(const float* rgba, int stride, int l) {
-    return packPixel<B>(rgba[l], rgba[stride + l], rgba[2 * stride + l], rgba[3 * stride + l]);
 }
 
 }  // namespace ZP_KERNEL_NAMESPACE

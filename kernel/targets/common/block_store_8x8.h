@@ -1,7 +1,7 @@
 #pragma once
 
-// The 8×8 block store that the AVX, AVX2, avx512skx and avx512icl builds share. It is compiled
-// once, without AVX2 flags, outside every build's namespace.
+// The 8×8 block store that the vector builds' block walks share. It is compiled once, without
+// AVX2 flags, outside every build's namespace.
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // reduction, a polynomial and the exponent bits, with every multiply-add fused. The power rule
 // of the builds (per half: in place, or the whole half to powf) is the backend's.
 
-#include "kernel/kernel_namespace.h"
+#include "kernel/batch_math.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 
@@ -25,7 +25,7 @@ inline typename B::F inlineExp(typename B::F x) {
     y = B::fusedMultiplyAdd(y, r, F(5.0000001201e-1f));
     y = B::fusedMultiplyAdd(y, z, r) + F(1.0f);
     // 2^n for n in [−126, 127]; the clamp keeps the exponent field valid where n is out of range.
-    const F nc = B::min(B::max(n, F(-126.0f)), F(127.0f));
+    const F nc = clampTo<B>(n, -126.0f, 127.0f);
     const F scale = B::fromBits((B::truncToInt(nc) + I(127u)) << 23);
     F e = y * scale;
     e = B::select(n > F(127.0f), F(__builtin_inff()), e);
