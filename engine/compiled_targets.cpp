@@ -25,9 +25,14 @@ const CompiledTarget CompiledTargets[kTargetCount] = {
     sceneTwoRecord(zp_kernel_scalar::setUniforms, zp_kernel_scalar::bindTexture, zp_kernel_scalar::clearTexture,
                    zp_kernel_scalar::renderTile, zp_kernel_scalar::renderTileAdaptive,
                    zp_kernel_scalar::sceneCamera),  // scalar
-    {},  // sse2
-    {},  // sse4
-    {},  // avx
+    sceneTwoRecord(zp_kernel_sse2::setUniforms, zp_kernel_sse2::bindTexture, zp_kernel_sse2::clearTexture,
+                   zp_kernel_sse2::renderTile, zp_kernel_sse2::renderTileAdaptive,
+                   zp_kernel_sse2::sceneCamera),  // sse2
+    sceneTwoRecord(zp_kernel_sse4::setUniforms, zp_kernel_sse4::bindTexture, zp_kernel_sse4::clearTexture,
+                   zp_kernel_sse4::renderTile, zp_kernel_sse4::renderTileAdaptive,
+                   zp_kernel_sse4::sceneCamera),  // sse4
+    sceneTwoRecord(zp_kernel_avx::setUniforms, zp_kernel_avx::bindTexture, zp_kernel_avx::clearTexture,
+                   zp_kernel_avx::renderTile, zp_kernel_avx::renderTileAdaptive, zp_kernel_avx::sceneCamera),  // avx
     sceneTwoRecord(zp_kernel_avx2::setUniforms, zp_kernel_avx2::bindTexture, zp_kernel_avx2::clearTexture,
                    zp_kernel_avx2::renderTile, zp_kernel_avx2::renderTileAdaptive,
                    zp_kernel_avx2::sceneCamera),  // avx2

@@ -23,6 +23,9 @@
     }
 
 ZP_DECLARE_KERNEL_ENTRIES(zp_kernel_scalar)
+ZP_DECLARE_KERNEL_ENTRIES(zp_kernel_sse2)
+ZP_DECLARE_KERNEL_ENTRIES(zp_kernel_sse4)
+ZP_DECLARE_KERNEL_ENTRIES(zp_kernel_avx)
 ZP_DECLARE_KERNEL_ENTRIES(zp_kernel_avx2)
 ZP_DECLARE_KERNEL_ENTRIES(zp_kernel_avx512skx)
 ZP_DECLARE_KERNEL_ENTRIES(zp_kernel_avx512icl)

@@ -51,7 +51,8 @@ TEST(VectorBuilds, RecordsBindTheBuildsEntries) {
 // single pixels where a march or shadow step within rounding of its threshold decides the other
 // way. With the reference's rounding and maths the same backends give the reference's bits
 // (vector_rounding_test.cpp), so these differences are the fused multiply-adds' and the inline
-// maths' alone.
+// maths' alone. The AVX build, unfused and with the C library's maths, gives the reference's bits
+// (avx_build_test.cpp).
 TEST(VectorBuilds, FramesAgreeWithTheReferenceWithinTolerance) {
     for (const VectorBuild& b : vectorBuilds()) {
         if (!zp_vector_test::processorRuns(b)) continue;
@@ -81,7 +82,7 @@ TEST(VectorBuilds, TheThreeAvx512BuildsGiveTheSameBits) {
             const std::vector<uint32_t> first = frameOf(skx);
             for (size_t i = 2; i < vectorBuilds().size(); ++i) {
                 const VectorBuild& other = vectorBuilds()[i];
-                if (!zp_vector_test::processorRuns(other)) continue;
+                if (other.probe().width != 32 || !zp_vector_test::processorRuns(other)) continue;
                 EXPECT_EQ(frameOf(other), first) << other.name << " at " << time << (adaptive ? "s adaptive" : "s");
             }
         }

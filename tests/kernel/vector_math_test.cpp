@@ -101,9 +101,10 @@ TEST(VectorMath, LimitsOfExpAndLog) {
         ProbeMath op;
         float x, want;
     };
+    // e^−110 lies far below the smallest subnormal: 0 whether or not an exp keeps subnormal results.
     const Case cases[] = {
         {ProbeMath::Exp, 0.0f, 1.0f},        {ProbeMath::Exp, 100.0f, INFINITY}, {ProbeMath::Exp, INFINITY, INFINITY},
-        {ProbeMath::Exp, -100.0f, 0.0f},     {ProbeMath::Exp, -INFINITY, 0.0f},  {ProbeMath::Exp, NAN, NAN},
+        {ProbeMath::Exp, -110.0f, 0.0f},     {ProbeMath::Exp, -INFINITY, 0.0f},  {ProbeMath::Exp, NAN, NAN},
         {ProbeMath::Log, 1.0f, 0.0f},        {ProbeMath::Log, 0.0f, -INFINITY},  {ProbeMath::Log, INFINITY, INFINITY},
         {ProbeMath::Log, -1.0f, NAN},        {ProbeMath::Log, NAN, NAN},
     };

@@ -71,10 +71,24 @@ void gather(const void* base, const int32_t* index, const int32_t* active, uint3
     for (int i = 0; i < W; ++i) out[i] = r[i];
 }
 
+void distance(const float* xyz, float threshold, const int32_t* active, float* out) {
+    Vec3<Backend> p;
+    Backend::I on;
+    for (int i = 0; i < W; ++i) {
+        p.x[i] = xyz[i];
+        p.y[i] = xyz[W + i];
+        p.z[i] = xyz[2 * W + i];
+        on[i] = active[i] ? 1u : 0u;
+    }
+    const Backend::M mask = Backend::toFloat(on) > Backend::F(0.5f);
+    const Backend::F d = sceneDistance<Backend>(p, threshold, mask);
+    for (int i = 0; i < W; ++i) out[i] = d[i];
+}
+
 }  // namespace
 
 const VectorProbe& probe() {
-    static const VectorProbe p{W, walkWithStub, math, shadeScene, gather};
+    static const VectorProbe p{W, walkWithStub, math, shadeScene, gather, distance};
     return p;
 }
 

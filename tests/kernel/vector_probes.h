@@ -1,8 +1,9 @@
 #pragma once
 
-// Test probes into the vector builds: each build compiles its probe source (avx2_probe.cpp or
-// avx512_probe.cpp, over vector_probe_body.h) with its own flags into its own namespace, so that
-// the tests themselves stay baseline code and call a build only when the processor can run it.
+// Test probes into the vector builds: each build compiles its probe source (avx_probe.cpp,
+// avx2_probe.cpp or avx512_probe.cpp, over vector_probe_body.h) with its own flags into its own
+// namespace, so that the tests themselves stay baseline code and call a build only when the
+// processor can run it.
 
 #include <cstdint>
 
@@ -22,6 +23,9 @@ struct VectorProbe {
     void (*shadeScene)(float time, const float* fx, const float* fy, float* rgba);
     // The build's gather of `width` 32-bit words from base under a lane mask (nonzero = active).
     void (*gather)(const void* base, const int32_t* index, const int32_t* active, uint32_t* out);
+    // The build's scene distance of `width` points (x, y, z, `width` floats each) with an early-out
+    // threshold, under a lane mask (nonzero = active).
+    void (*distance)(const float* xyz, float threshold, const int32_t* active, float* out);
 };
 
 #define ZP_DECLARE_VECTOR_PROBE(ns) \
@@ -29,6 +33,7 @@ struct VectorProbe {
     const VectorProbe& probe();     \
     }
 
+ZP_DECLARE_VECTOR_PROBE(zp_kernel_avx)
 ZP_DECLARE_VECTOR_PROBE(zp_kernel_avx2)
 ZP_DECLARE_VECTOR_PROBE(zp_kernel_avx512skx)
 ZP_DECLARE_VECTOR_PROBE(zp_kernel_avx512icl)

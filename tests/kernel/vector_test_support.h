@@ -37,6 +37,7 @@ inline const std::vector<VectorBuild>& vectorBuilds() {
         ZP_VECTOR_BUILD("avx512skx", 5, zp_kernel_avx512skx),
         ZP_VECTOR_BUILD("avx512icl", 6, zp_kernel_avx512icl),
         ZP_VECTOR_BUILD("avx512spr", 7, zp_kernel_avx512spr),
+        ZP_VECTOR_BUILD("avx", 3, zp_kernel_avx),
     };
     return builds;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The sparse-shading statistic of the 8×8 block walks: one pass of a whole 8×8 block, 16
-// samples, with fused lumas and mean factor 0.0625; and where each lane's samples lie.
+// samples, with the backend's lumas (fused or not) and mean factor 0.0625; and where each lane's
+// samples lie.
 
 #include <cstdint>
 
@@ -22,20 +23,24 @@ inline float blockChannelSum(const float* c) {
     return s[0] + s[1];
 }
 
-// 0.7152 G, then 0.2126 R and 0.0722 B fused in, in that order.
+// Fused backends: 0.7152 G, then 0.2126 R and 0.0722 B fused in, in that order. Unfused ones:
+// (0.2126 R + 0.7152 G) + 0.0722 B, every product rounded.
 template <class B>
-inline float fusedLuma(float r, float g, float b) {
-    return B::fusedMultiplyAdd(b, 0.0722f, B::fusedMultiplyAdd(r, 0.2126f, g * 0.7152f));
+inline float blockLuma(float r, float g, float b) {
+    if constexpr (B::kFusedMultiplyAdd)
+        return B::fusedMultiplyAdd(b, 0.0722f, B::fusedMultiplyAdd(r, 0.2126f, g * 0.7152f));
+    else
+        return (0.2126f * r + 0.7152f * g) + 0.0722f * b;
 }
 
 // True when every squared luma deviation of the 16 samples from their mean lies strictly below
 // the threshold; equality and NaN fail.
 template <class B>
 inline bool blockPassIsFlat(const float* r, const float* g, const float* b, float threshold) {
-    const float mean = fusedLuma<B>(blockChannelSum(r), blockChannelSum(g), blockChannelSum(b)) * 0.0625f;
+    const float mean = blockLuma<B>(blockChannelSum(r), blockChannelSum(g), blockChannelSum(b)) * 0.0625f;
     bool flat = true;
     for (int l = 0; l < 16; ++l) {
-        const float d = fusedLuma<B>(r[l], g[l], b[l]) - mean;
+        const float d = blockLuma<B>(r[l], g[l], b[l]) - mean;
         flat = flat && (d * d < threshold);
     }
     return flat;

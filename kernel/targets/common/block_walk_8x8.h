@@ -1,8 +1,8 @@
 #pragma once
 
-// The AVX2 build's tile walk: 8×8 blocks, each in up to four passes of 16 samples (one pixel of
-// every 2×2 quad per pass). The adaptive walk tests the 16 samples of a pass after passes 1-3.
-// The shader is a parameter so that the walk can be driven by any batch shader.
+// The tile walk of the 16-lane builds (AVX and AVX2): 8×8 blocks, each in up to four passes of
+// 16 samples (one pixel of every 2×2 quad per pass). The adaptive walk tests the 16 samples of a
+// pass after passes 1-3. The shader is a parameter so that any batch shader can drive the walk.
 
 #include <cstdint>
 

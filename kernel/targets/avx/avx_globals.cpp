@@ -1,0 +1,5 @@
+// The AVX build's global state: its render resolution and its four texture slots.
+
+#include "kernel/targets/avx/avx_kernel.h"
+#include "kernel/kernel_entries.h"
+#include "kernel/build_globals.h"

@@ -1,0 +1,247 @@
+#pragma once
+
+// The batch type of the SSE2 and SSE4.1 builds: 8 lanes as two 4-lane halves (lanes 0-3,
+// lanes 4-7), every product and sum rounded on its own. The SSE4.1 build (compiled with
+// __SSE4_1__) blends and multiplies integers with its own instructions; the SSE2 build forms
+// the same bits from SSE2 instructions alone.
+
+#include <emmintrin.h>
+#ifdef __SSE4_1__
+#include <smmintrin.h>
+#endif
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "kernel/kernel_namespace.h"
+
+namespace ZP_KERNEL_NAMESPACE {
+
+typedef float SseAliasedFloat __attribute__((may_alias));
+typedef uint32_t SseAliasedWord __attribute__((may_alias));
+
+// The 4-lane routines: lane by lane the C function of the same name.
+inline __m128 powf4(__m128 x, __m128 y) {
+    float a[4], b[4];
+    _mm_storeu_ps(a, x);
+    _mm_storeu_ps(b, y);
+    for (int i = 0; i < 4; ++i) a[i] = ::powf(a[i], b[i]);
+    return _mm_loadu_ps(a);
+}
+inline __m128 expf4(__m128 x) {
+    float a[4];
+    _mm_storeu_ps(a, x);
+    for (int i = 0; i < 4; ++i) a[i] = ::expf(a[i]);
+    return _mm_loadu_ps(a);
+}
+inline __m128 logf4(__m128 x) {
+    float a[4];
+    _mm_storeu_ps(a, x);
+    for (int i = 0; i < 4; ++i) a[i] = ::logf(a[i]);
+    return _mm_loadu_ps(a);
+}
+
+// m ? a : b for masks whose lanes are all ones or all zeros.
+inline __m128 blend4(__m128 m, __m128 a, __m128 b) {
+#ifdef __SSE4_1__
+    return _mm_blendv_ps(b, a, m);
+#else
+    return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
+#endif
+}
+
+// Low 32 bits of the lane products, exact modulo 2^32.
+inline __m128i mullo4(__m128i a, __m128i b) {
+#ifdef __SSE4_1__
+    return _mm_mullo_epi32(a, b);
+#else
+    // Even lanes and odd lanes as unsigned 32 × 32 → 64-bit products, low halves interleaved.
+    const __m128i even = _mm_mul_epu32(a, b);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+#endif
+}
+
+struct SseBackend {
+    static constexpr int kWidth = 8;
+    static constexpr bool kFusedMultiplyAdd = false;
+
+    // A lane mask: all bits of a lane set or clear, per half.
+    struct M {
+        __m128 h[2];
+        friend M operator&(M a, M b) { return {{_mm_and_ps(a.h[0], b.h[0]), _mm_and_ps(a.h[1], b.h[1])}}; }
+        friend M operator|(M a, M b) { return {{_mm_or_ps(a.h[0], b.h[0]), _mm_or_ps(a.h[1], b.h[1])}}; }
+        friend M operator!(M a) {
+            const __m128 ones = _mm_castsi128_ps(_mm_set1_epi32(-1));
+            return {{_mm_xor_ps(a.h[0], ones), _mm_xor_ps(a.h[1], ones)}};
+        }
+        // Bit k for lane k.
+        uint32_t bits() const {
+            return static_cast<uint32_t>(_mm_movemask_ps(h[0])) | static_cast<uint32_t>(_mm_movemask_ps(h[1])) << 4;
+        }
+    };
+
+    struct F {
+        __m128 h[2];
+        F() = default;
+        F(float s) { h[0] = h[1] = _mm_set1_ps(s); }  // broadcast
+        F(__m128 lo, __m128 hi) { h[0] = lo; h[1] = hi; }
+        // Lane access through an aliasing type, so that it may mix with the vector operations.
+        float& operator[](int i) { return reinterpret_cast<SseAliasedFloat*>(h)[i]; }
+        float operator[](int i) const { return reinterpret_cast<const SseAliasedFloat*>(h)[i]; }
+
+#define ZP_HALFWISE_OP(op, fn) \
+    friend F operator op(F a, F b) { return F(fn(a.h[0], b.h[0]), fn(a.h[1], b.h[1])); }
+        ZP_HALFWISE_OP(+, _mm_add_ps)
+        ZP_HALFWISE_OP(-, _mm_sub_ps)
+        ZP_HALFWISE_OP(*, _mm_mul_ps)
+        ZP_HALFWISE_OP(/, _mm_div_ps)
+#undef ZP_HALFWISE_OP
+        friend F operator-(F a) {
+            const __m128 sign = _mm_set1_ps(-0.0f);
+            return F(_mm_xor_ps(a.h[0], sign), _mm_xor_ps(a.h[1], sign));
+        }
+
+#define ZP_HALFWISE_CMP(op, fn) \
+    friend M operator op(F a, F b) { return {{fn(a.h[0], b.h[0]), fn(a.h[1], b.h[1])}}; }
+        ZP_HALFWISE_CMP(<, _mm_cmplt_ps)
+        ZP_HALFWISE_CMP(<=, _mm_cmple_ps)
+        ZP_HALFWISE_CMP(>, _mm_cmpgt_ps)
+        ZP_HALFWISE_CMP(>=, _mm_cmpge_ps)
+        ZP_HALFWISE_CMP(==, _mm_cmpeq_ps)
+        ZP_HALFWISE_CMP(!=, _mm_cmpneq_ps)
+#undef ZP_HALFWISE_CMP
+    };
+
+    // 32-bit integers; all arithmetic wraps modulo 2^32.
+    struct I {
+        __m128i h[2];
+        I() = default;
+        I(uint32_t s) { h[0] = h[1] = _mm_set1_epi32(static_cast<int32_t>(s)); }
+        I(__m128i lo, __m128i hi) { h[0] = lo; h[1] = hi; }
+        uint32_t& operator[](int i) { return reinterpret_cast<SseAliasedWord*>(h)[i]; }
+        uint32_t operator[](int i) const { return reinterpret_cast<const SseAliasedWord*>(h)[i]; }
+#define ZP_HALFWISE_IOP(op, fn) \
+    friend I operator op(I a, I b) { return I(fn(a.h[0], b.h[0]), fn(a.h[1], b.h[1])); }
+        ZP_HALFWISE_IOP(+, _mm_add_epi32)
+        ZP_HALFWISE_IOP(-, _mm_sub_epi32)
+        ZP_HALFWISE_IOP(*, mullo4)
+        ZP_HALFWISE_IOP(^, _mm_xor_si128)
+        ZP_HALFWISE_IOP(&, _mm_and_si128)
+        ZP_HALFWISE_IOP(|, _mm_or_si128)
+#undef ZP_HALFWISE_IOP
+        friend I operator>>(I a, int n) { return I(_mm_srli_epi32(a.h[0], n), _mm_srli_epi32(a.h[1], n)); }
+        friend I operator<<(I a, int n) { return I(_mm_slli_epi32(a.h[0], n), _mm_slli_epi32(a.h[1], n)); }
+    };
+
+    // Shifts by a count per lane, each count in [0, 31]; no instruction here does that, so lane by lane.
+    static void toWords(I a, uint32_t* w) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), a.h[0]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4), a.h[1]);
+    }
+    static I fromWords(const uint32_t* w) {
+        return I(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 4)));
+    }
+    static I shiftLeft(I a, I count) {
+        uint32_t x[kWidth], n[kWidth];
+        toWords(a, x);
+        toWords(count, n);
+        for (int i = 0; i < kWidth; ++i) x[i] <<= n[i] & 31u;
+        return fromWords(x);
+    }
+    static I shiftRightLogical(I a, I count) {
+        uint32_t x[kWidth], n[kWidth];
+        toWords(a, x);
+        toWords(count, n);
+        for (int i = 0; i < kWidth; ++i) x[i] >>= n[i] & 31u;
+        return fromWords(x);
+    }
+    // Shift right by n, copying the sign bit (the lanes read as signed 32-bit numbers).
+    static I shiftRightArithmetic(I a, int n) { return I(_mm_srai_epi32(a.h[0], n), _mm_srai_epi32(a.h[1], n)); }
+
+    // Gather of 32-bit words, one lane at a time, lowest first: each lane in the mask reads the
+    // word at base + 4 × index (index signed); lanes outside it read nothing and get 0.
+    static I gather32(const void* base, I index, M mask) {
+        const uint32_t active = mask.bits();
+        uint32_t at[kWidth], r[kWidth];
+        toWords(index, at);
+        for (int i = 0; i < kWidth; ++i) {
+            r[i] = 0;
+            const intptr_t offset = 4 * static_cast<intptr_t>(static_cast<int32_t>(at[i]));
+            if (active >> i & 1u) std::memcpy(&r[i], static_cast<const uint8_t*>(base) + offset, 4);
+        }
+        return fromWords(r);
+    }
+
+    static M allLanes() {
+        const __m128 ones = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        return {{ones, ones}};
+    }
+    static bool any(M m) { return _mm_movemask_ps(_mm_or_ps(m.h[0], m.h[1])) != 0; }
+    static bool all(M m) { return m.bits() == 0xFFu; }
+
+    static F select(M m, F a, F b) { return F(blend4(m.h[0], a.h[0], b.h[0]), blend4(m.h[1], a.h[1], b.h[1])); }
+    static I select(M m, I a, I b) {
+        return I(_mm_castps_si128(blend4(m.h[0], _mm_castsi128_ps(a.h[0]), _mm_castsi128_ps(b.h[0]))),
+                 _mm_castps_si128(blend4(m.h[1], _mm_castsi128_ps(a.h[1]), _mm_castsi128_ps(b.h[1]))));
+    }
+
+    // x86 rule: the second operand when either is NaN (minps and maxps follow it).
+    static float min(float a, float b) { return a < b ? a : b; }
+    static float max(float a, float b) { return a > b ? a : b; }
+    static F min(F a, F b) { return F(_mm_min_ps(a.h[0], b.h[0]), _mm_min_ps(a.h[1], b.h[1])); }
+    static F max(F a, F b) { return F(_mm_max_ps(a.h[0], b.h[0]), _mm_max_ps(a.h[1], b.h[1])); }
+
+    // a * b + c: product and sum each rounded.
+    static float madd(float a, float b, float c) { return a * b + c; }
+    static F madd(F a, F b, F c) { return a * b + c; }
+
+    static float sqrt(float a) { return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(a))); }
+    static F sqrt(F a) { return F(_mm_sqrt_ps(a.h[0]), _mm_sqrt_ps(a.h[1])); }
+    static float abs(float a) { return fromBits(bits(a) & 0x7FFFFFFFu); }
+    static F abs(F a) {
+        const __m128 m = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        return F(_mm_and_ps(a.h[0], m), _mm_and_ps(a.h[1], m));
+    }
+
+    static uint32_t bits(float a) { uint32_t u; std::memcpy(&u, &a, 4); return u; }
+    static float fromBits(uint32_t u) { float a; std::memcpy(&a, &u, 4); return a; }
+    static I bits(F a) { return I(_mm_castps_si128(a.h[0]), _mm_castps_si128(a.h[1])); }
+    static F fromBits(I u) { return F(_mm_castsi128_ps(u.h[0]), _mm_castsi128_ps(u.h[1])); }
+
+    // The processor's truncating conversion: NaN and out-of-range values give INT32_MIN.
+    static int32_t truncToInt(float a) { return _mm_cvttss_si32(_mm_set_ss(a)); }
+    static I truncToInt(F a) { return I(_mm_cvttps_epi32(a.h[0]), _mm_cvttps_epi32(a.h[1])); }
+    static int32_t roundToInt(float a) { return _mm_cvtss_si32(_mm_set_ss(a)); }
+
+    // Largest whole number not above a, as the reference forms it (truncate, step down where the
+    // truncation lies above; -0 gives +0); values of 2^23 and more (and NaN) are whole already.
+    static float floor(float a) {
+        if (!(abs(a) < 8388608.0f)) return a;
+        const float t = static_cast<float>(truncToInt(a));
+        return t > a ? t - 1.0f : t;
+    }
+    static F floor(F a) {
+        const F t = toFloat(truncToInt(a));
+        const F f = select(t > a, t - F(1.0f), t);
+        return select(abs(a) < F(8388608.0f), f, a);
+    }
+
+    static F toFloat(I a) { return F(_mm_cvtepi32_ps(a.h[0]), _mm_cvtepi32_ps(a.h[1])); }
+    // The 32 bits read as an unsigned number, rounded once: the high 16 bits times 2^16 and the
+    // low 16 bits are both exact, so their sum is the one rounding.
+    static F unsignedToFloat(I a) {
+        const I hi = a >> 16;
+        const I lo = a & I(0xFFFFu);
+        return toFloat(hi) * F(65536.0f) + toFloat(lo);
+    }
+
+    // The 4-lane routines, one call per half.
+    static F pow(F a, F b) { return F(powf4(a.h[0], b.h[0]), powf4(a.h[1], b.h[1])); }
+    static F exp(F a) { return F(expf4(a.h[0]), expf4(a.h[1])); }
+    static F log(F a) { return F(logf4(a.h[0]), logf4(a.h[1])); }
+};
+
+}  // namespace ZP_KERNEL_NAMESPACE

@@ -1,0 +1,5 @@
+// An SSE build's global state: its render resolution and its four texture slots.
+
+#include "kernel/targets/sse/sse_kernel.h"
+#include "kernel/kernel_entries.h"
+#include "kernel/build_globals.h"

@@ -1,0 +1,5 @@
+// The test probes of the AVX build, compiled with its flags into its namespace.
+
+#include "kernel/targets/avx/avx_kernel.h"
+#include "kernel/targets/common/block_walk_8x8.h"
+#include "tests/kernel/vector_probe_body.h"
