@@ -14,9 +14,12 @@
 #error "A kernel build defines ZP_KERNEL_NAMESPACE before it includes the kernel."
 #endif
 
+#include "kernel/lane_ops.h"
+
 namespace ZP_KERNEL_NAMESPACE {
 
-struct ScalarBackend {
+struct ScalarBackend : LaneOps {
+    ZP_USE_LANE_OPS;
     static constexpr int kWidth = 4;
     // Multiply-adds round the product and the sum separately; exact products use Dekker's split.
     static constexpr bool kFusedMultiplyAdd = false;
@@ -101,8 +104,6 @@ struct ScalarBackend {
     static I select(M m, I a, I b) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = m.v[i] ? a.v[i] : b.v[i]; return r; }
 
     // x86 rule: the second operand when either is NaN.
-    static float min(float a, float b) { return a < b ? a : b; }
-    static float max(float a, float b) { return a > b ? a : b; }
     static F min(F a, F b) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = min(a.v[i], b.v[i]); return r; }
     static F max(F a, F b) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = max(a.v[i], b.v[i]); return r; }
 
@@ -110,28 +111,16 @@ struct ScalarBackend {
     static float madd(float a, float b, float c) { return a * b + c; }
     static F madd(F a, F b, F c) { return a * b + c; }
 
-    static float sqrt(float a) { return std::sqrt(a); }
     static F sqrt(F a) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = std::sqrt(a.v[i]); return r; }
-    static float abs(float a) { return fromBits(bits(a) & 0x7FFFFFFFu); }
     static F abs(F a) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = abs(a.v[i]); return r; }
 
-    static uint32_t bits(float a) { uint32_t u; std::memcpy(&u, &a, 4); return u; }
-    static float fromBits(uint32_t u) { float a; std::memcpy(&a, &u, 4); return a; }
     static I bits(F a) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = bits(a.v[i]); return r; }
     static F fromBits(I u) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = fromBits(u.v[i]); return r; }
 
     // The processor's truncating conversion: NaN and out-of-range values give INT32_MIN.
-    static int32_t truncToInt(float a) { return _mm_cvttss_si32(_mm_set_ss(a)); }
     static I truncToInt(F a) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = static_cast<uint32_t>(truncToInt(a.v[i])); return r; }
-    // Nearest, ties to even (the default rounding mode), with the same out-of-range result.
-    static int32_t roundToInt(float a) { return _mm_cvtss_si32(_mm_set_ss(a)); }
 
     // Largest whole number not above a; values of 2^23 and more (and NaN) are whole already.
-    static float floor(float a) {
-        if (!(abs(a) < 8388608.0f)) return a;
-        const float t = static_cast<float>(truncToInt(a));
-        return t > a ? t - 1.0f : t;
-    }
     static F floor(F a) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = floor(a.v[i]); return r; }
 
     static F toFloat(I a) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = static_cast<float>(static_cast<int32_t>(a.v[i])); return r; }

@@ -13,12 +13,15 @@
 
 #include "kernel/targets/avx/avx_math.h"
 
+#include "kernel/lane_ops.h"
+
 namespace ZP_KERNEL_NAMESPACE {
 
 typedef float AvxAliasedFloat __attribute__((may_alias));
 typedef uint32_t AvxAliasedWord __attribute__((may_alias));
 
-struct AvxBackend {
+struct AvxBackend : LaneOps {
+    ZP_USE_LANE_OPS;
     static constexpr int kWidth = 16;
     // Products and sums round separately; exact products use Dekker's split.
     static constexpr bool kFusedMultiplyAdd = false;
@@ -204,8 +207,6 @@ struct AvxBackend {
     }
 
     // x86 rule: the second operand when either is NaN (minps and maxps follow it).
-    static float min(float a, float b) { return a < b ? a : b; }
-    static float max(float a, float b) { return a > b ? a : b; }
     static F min(F a, F b) { return F(_mm256_min_ps(a.h[0], b.h[0]), _mm256_min_ps(a.h[1], b.h[1])); }
     static F max(F a, F b) { return F(_mm256_max_ps(a.h[0], b.h[0]), _mm256_max_ps(a.h[1], b.h[1])); }
 
@@ -213,33 +214,22 @@ struct AvxBackend {
     static float madd(float a, float b, float c) { return a * b + c; }
     static F madd(F a, F b, F c) { return a * b + c; }
 
-    static float sqrt(float a) { return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(a))); }
     static F sqrt(F a) { return F(_mm256_sqrt_ps(a.h[0]), _mm256_sqrt_ps(a.h[1])); }
-    static float abs(float a) { return fromBits(bits(a) & 0x7FFFFFFFu); }
     static F abs(F a) {
         const __m256 m = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
         return F(_mm256_and_ps(a.h[0], m), _mm256_and_ps(a.h[1], m));
     }
 
-    static uint32_t bits(float a) { uint32_t u; std::memcpy(&u, &a, 4); return u; }
-    static float fromBits(uint32_t u) { float a; std::memcpy(&a, &u, 4); return a; }
     static I bits(F a) { return fromHalves(_mm256_castps_si256(a.h[0]), _mm256_castps_si256(a.h[1])); }
     static F fromBits(I u) {
         return F(_mm256_castsi256_ps(joinQuarters(u.q[0], u.q[1])), _mm256_castsi256_ps(joinQuarters(u.q[2], u.q[3])));
     }
 
     // The processor's truncating conversion: NaN and out-of-range values give INT32_MIN.
-    static int32_t truncToInt(float a) { return _mm_cvttss_si32(_mm_set_ss(a)); }
     static I truncToInt(F a) { return fromHalves(_mm256_cvttps_epi32(a.h[0]), _mm256_cvttps_epi32(a.h[1])); }
-    static int32_t roundToInt(float a) { return _mm_cvtss_si32(_mm_set_ss(a)); }
 
     // Largest whole number not above a, as the reference forms it (truncate, step down where the
     // truncation lies above); values of 2^23 and more (and NaN) are whole already.
-    static float floor(float a) {
-        if (!(abs(a) < 8388608.0f)) return a;
-        const float t = static_cast<float>(truncToInt(a));
-        return t > a ? t - 1.0f : t;
-    }
     static F floor(F a) {
         const F t = toFloat(truncToInt(a));
         const F f = select(t > a, t - F(1.0f), t);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kernel/lane_ops.h"
 #include "kernel/targets/common/inline_exp_log.h"
 
 namespace ZP_KERNEL_NAMESPACE {
@@ -16,7 +17,8 @@ namespace ZP_KERNEL_NAMESPACE {
 typedef float AliasedFloat __attribute__((may_alias));
 typedef uint32_t AliasedWord __attribute__((may_alias));
 
-struct Avx2Backend {
+struct Avx2Backend : LaneOps {
+    ZP_USE_LANE_OPS;
     static constexpr int kWidth = 16;
 #ifndef ZP_REFERENCE_ROUNDING
     // Multiply-adds round once; exact products come from one fused operation.
@@ -130,8 +132,6 @@ struct Avx2Backend {
     }
 
     // x86 rule: the second operand when either is NaN (minps and maxps follow it).
-    static float min(float a, float b) { return a < b ? a : b; }
-    static float max(float a, float b) { return a > b ? a : b; }
     static F min(F a, F b) { return F(_mm256_min_ps(a.h[0], b.h[0]), _mm256_min_ps(a.h[1], b.h[1])); }
     static F max(F a, F b) { return F(_mm256_max_ps(a.h[0], b.h[0]), _mm256_max_ps(a.h[1], b.h[1])); }
 
@@ -150,31 +150,20 @@ struct Avx2Backend {
     static F madd(F a, F b, F c) { return a * b + c; }
 #endif
 
-    static float sqrt(float a) { return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(a))); }
     static F sqrt(F a) { return F(_mm256_sqrt_ps(a.h[0]), _mm256_sqrt_ps(a.h[1])); }
-    static float abs(float a) { return fromBits(bits(a) & 0x7FFFFFFFu); }
     static F abs(F a) {
         const __m256 m = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
         return F(_mm256_and_ps(a.h[0], m), _mm256_and_ps(a.h[1], m));
     }
 
-    static uint32_t bits(float a) { uint32_t u; std::memcpy(&u, &a, 4); return u; }
-    static float fromBits(uint32_t u) { float a; std::memcpy(&a, &u, 4); return a; }
     static I bits(F a) { return I(_mm256_castps_si256(a.h[0]), _mm256_castps_si256(a.h[1])); }
     static F fromBits(I u) { return F(_mm256_castsi256_ps(u.h[0]), _mm256_castsi256_ps(u.h[1])); }
 
     // The processor's truncating conversion: NaN and out-of-range values give INT32_MIN.
-    static int32_t truncToInt(float a) { return _mm_cvttss_si32(_mm_set_ss(a)); }
     static I truncToInt(F a) { return I(_mm256_cvttps_epi32(a.h[0]), _mm256_cvttps_epi32(a.h[1])); }
-    static int32_t roundToInt(float a) { return _mm_cvtss_si32(_mm_set_ss(a)); }
 
     // Largest whole number not above a, as the reference forms it (truncate, step down where the
     // truncation lies above); values of 2^23 and more (and NaN) are whole already.
-    static float floor(float a) {
-        if (!(abs(a) < 8388608.0f)) return a;
-        const float t = static_cast<float>(truncToInt(a));
-        return t > a ? t - 1.0f : t;
-    }
     static F floor(F a) {
         const F t = toFloat(truncToInt(a));
         const F f = select(t > a, t - F(1.0f), t);

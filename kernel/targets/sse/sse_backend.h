@@ -16,6 +16,8 @@
 
 #include "kernel/kernel_namespace.h"
 
+#include "kernel/lane_ops.h"
+
 namespace ZP_KERNEL_NAMESPACE {
 
 typedef float SseAliasedFloat __attribute__((may_alias));
@@ -64,7 +66,8 @@ inline __m128i mullo4(__m128i a, __m128i b) {
 #endif
 }
 
-struct SseBackend {
+struct SseBackend : LaneOps {
+    ZP_USE_LANE_OPS;
     static constexpr int kWidth = 8;
     static constexpr bool kFusedMultiplyAdd = false;
 
@@ -189,8 +192,6 @@ struct SseBackend {
     }
 
     // x86 rule: the second operand when either is NaN (minps and maxps follow it).
-    static float min(float a, float b) { return a < b ? a : b; }
-    static float max(float a, float b) { return a > b ? a : b; }
     static F min(F a, F b) { return F(_mm_min_ps(a.h[0], b.h[0]), _mm_min_ps(a.h[1], b.h[1])); }
     static F max(F a, F b) { return F(_mm_max_ps(a.h[0], b.h[0]), _mm_max_ps(a.h[1], b.h[1])); }
 
@@ -198,31 +199,20 @@ struct SseBackend {
     static float madd(float a, float b, float c) { return a * b + c; }
     static F madd(F a, F b, F c) { return a * b + c; }
 
-    static float sqrt(float a) { return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(a))); }
     static F sqrt(F a) { return F(_mm_sqrt_ps(a.h[0]), _mm_sqrt_ps(a.h[1])); }
-    static float abs(float a) { return fromBits(bits(a) & 0x7FFFFFFFu); }
     static F abs(F a) {
         const __m128 m = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
         return F(_mm_and_ps(a.h[0], m), _mm_and_ps(a.h[1], m));
     }
 
-    static uint32_t bits(float a) { uint32_t u; std::memcpy(&u, &a, 4); return u; }
-    static float fromBits(uint32_t u) { float a; std::memcpy(&a, &u, 4); return a; }
     static I bits(F a) { return I(_mm_castps_si128(a.h[0]), _mm_castps_si128(a.h[1])); }
     static F fromBits(I u) { return F(_mm_castsi128_ps(u.h[0]), _mm_castsi128_ps(u.h[1])); }
 
     // The processor's truncating conversion: NaN and out-of-range values give INT32_MIN.
-    static int32_t truncToInt(float a) { return _mm_cvttss_si32(_mm_set_ss(a)); }
     static I truncToInt(F a) { return I(_mm_cvttps_epi32(a.h[0]), _mm_cvttps_epi32(a.h[1])); }
-    static int32_t roundToInt(float a) { return _mm_cvtss_si32(_mm_set_ss(a)); }
 
     // Largest whole number not above a, as the reference forms it (truncate, step down where the
     // truncation lies above; -0 gives +0); values of 2^23 and more (and NaN) are whole already.
-    static float floor(float a) {
-        if (!(abs(a) < 8388608.0f)) return a;
-        const float t = static_cast<float>(truncToInt(a));
-        return t > a ? t - 1.0f : t;
-    }
     static F floor(F a) {
         const F t = toFloat(truncToInt(a));
         const F f = select(t > a, t - F(1.0f), t);
