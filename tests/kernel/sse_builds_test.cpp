@@ -62,29 +62,12 @@ TEST(SseBuilds, CamerasEqualTheReference) {
     }
 }
 
-std::vector<uint32_t> engineFrame(RenderEngine& engine, const char* target, double time, bool adaptive) {
-    FrameRequest r;
-    r.sceneSlot = kSceneSlotPelmor;
-    r.targetName = target;
-    r.width = kWidth;
-    r.height = kHeight;
-    r.time = time;
-    r.adaptive = adaptive;
-    submitFrame(engine, r);
-    const FrameResult f = waitFrame(engine);
-    std::vector<uint32_t> frame(static_cast<size_t>(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        std::memcpy(&frame[static_cast<size_t>(y) * kWidth], reinterpret_cast<const uint8_t*>(f.pixels) + y * f.rowPitch,
-                    static_cast<size_t>(kWidth) * 4);
-    return frame;
-}
-
 TEST(SseBuilds, EngineFramesEqualTheEntriesCalledDirectly) {
     RenderEngineHandle engine = createRenderEngine();
     for (const VectorBuild& b : sseBuilds()) {
         if (!zp_vector_test::processorRuns(b)) continue;
         for (bool adaptive : {false, true}) {
-            const std::vector<uint32_t> viaEngine = engineFrame(*engine, b.name, 92.5, adaptive);
+            const std::vector<uint32_t> viaEngine = zp_vector_test::engineFrame(*engine, b.name, kWidth, kHeight, 92.5, adaptive, nullptr);
             // No frame is in flight: the build's globals hold the engine's binding.
             const std::vector<uint32_t> direct =
                 directFrame(b.setUniforms, nullptr, adaptive ? b.renderTileAdaptive : b.renderTile, kWidth, kHeight, 92.5f);

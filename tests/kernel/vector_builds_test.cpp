@@ -17,6 +17,7 @@ namespace {
 
 using zp_vector_test::compareFrames;
 using zp_vector_test::directFrame;
+using zp_vector_test::engineFrame;
 using zp_vector_test::FrameDifference;
 using zp_vector_test::VectorBuild;
 using zp_vector_test::vectorBuilds;
@@ -103,26 +104,6 @@ TEST(VectorBuilds, CamerasAgreeWithTheReference) {
                     EXPECT_NEAR(p[v][c], r[v][c], 1e-5f * std::max(1.0f, std::fabs(r[v][c]))) << v << "," << c;
         }
     }
-}
-
-// One frame through the engine by target name.
-std::vector<uint32_t> engineFrame(RenderEngine& engine, const char* target, int width, int height, double time,
-                                  bool adaptive, const CameraPose* camera) {
-    FrameRequest r;
-    r.sceneSlot = kSceneSlotPelmor;
-    r.targetName = target;
-    r.width = width;
-    r.height = height;
-    r.time = time;
-    r.adaptive = adaptive;
-    r.cameraOverride = camera;
-    submitFrame(engine, r);
-    const FrameResult f = waitFrame(engine);
-    std::vector<uint32_t> frame(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&frame[static_cast<size_t>(y) * width], reinterpret_cast<const uint8_t*>(f.pixels) + y * f.rowPitch,
-                    static_cast<size_t>(width) * 4);
-    return frame;
 }
 
 TEST(VectorBuilds, EngineFramesEqualTheEntriesCalledDirectly) {

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
 #include "engine/cpu_features.h"
+#include "engine/render_engine.h"
+#include "engine/target_tables.h"
 #include "kernel/kernel_entries.h"
 #include "kernel/tile_entry.h"
 #include "tests/kernel/vector_probes.h"
@@ -119,6 +122,26 @@ inline FrameDifference compareFrames(const std::vector<uint32_t>& a, const std::
         d.largest = std::max(d.largest, worst);
     }
     return d;
+}
+
+// One frame through the engine by target name.
+inline std::vector<uint32_t> engineFrame(RenderEngine& engine, const char* target, int width, int height, double time,
+                                  bool adaptive, const CameraPose* camera) {
+    FrameRequest r;
+    r.sceneSlot = kSceneSlotPelmor;
+    r.targetName = target;
+    r.width = width;
+    r.height = height;
+    r.time = time;
+    r.adaptive = adaptive;
+    r.cameraOverride = camera;
+    submitFrame(engine, r);
+    const FrameResult f = waitFrame(engine);
+    std::vector<uint32_t> frame(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&frame[static_cast<size_t>(y) * width], reinterpret_cast<const uint8_t*>(f.pixels) + y * f.rowPitch,
+                    static_cast<size_t>(width) * 4);
+    return frame;
 }
 
 }  // namespace zp_vector_test
