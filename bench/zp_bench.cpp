@@ -106,8 +106,25 @@ void writePpm(const std::string& path, const FrameResult& f) {
     }
 }
 
-// Megapixels per second of wall time over every frame of the stretch, two frames in flight.
-double measure(RenderEngine& engine, const BenchOptions& o, int target, bool adaptive) {
+// User plus kernel time of every thread of the process so far, in seconds.
+double processCpuSeconds() {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
+    const auto ticks = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    return (ticks(kernel) + ticks(user)) * 1e-7;  // 100 ns units
+}
+
+// Throughput of one stretch: megapixels per second of wall time, and per second of processor
+// time spent by the whole process (comparable across runs on a shared machine).
+struct Throughput {
+    double wall = 0.0;
+    double cpu = 0.0;
+};
+
+// Renders every frame of the stretch, two frames in flight.
+Throughput measure(RenderEngine& engine, const BenchOptions& o, int target, bool adaptive) {
     FrameRequest r;
     r.sceneSlot = kSceneSlotPelmor;
     r.targetName = TargetNames[target];
@@ -120,6 +137,7 @@ double measure(RenderEngine& engine, const BenchOptions& o, int target, bool ada
     waitFrame(engine);
 
     int64_t pixels = 0;
+    const double cpuStart = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (double time : o.times) {
         for (int k = 0; k < o.framesPerTime; ++k) {
@@ -140,7 +158,9 @@ double measure(RenderEngine& engine, const BenchOptions& o, int target, bool ada
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return static_cast<double>(pixels) / seconds / 1e6;
+    const double cpuSeconds = processCpuSeconds() - cpuStart;
+    const double megapixels = static_cast<double>(pixels) / 1e6;
+    return {megapixels / seconds, cpuSeconds > 0.0 ? megapixels / cpuSeconds : 0.0};
 }
 
 }  // namespace
@@ -165,10 +185,10 @@ int main(int argc, char** argv) {
                 std::printf("%-10s not built\n", TargetNames[t]);
                 continue;
             }
-            const double full = measure(*engine, o, t, false);
-            const double adaptive = measure(*engine, o, t, true);
-            std::printf("%-10s %3u workers  full %9.2f Mpix/s  adaptive %9.2f Mpix/s\n", TargetNames[t],
-                        engine->pool.workerCount(), full, adaptive);
+            const Throughput full = measure(*engine, o, t, false);
+            const Throughput adaptive = measure(*engine, o, t, true);
+            std::printf("%-10s %3u workers  full %9.2f Mpix/s %7.3f Mpix/cpu-s  adaptive %9.2f Mpix/s %7.3f Mpix/cpu-s\n",
+                        TargetNames[t], engine->pool.workerCount(), full.wall, full.cpu, adaptive.wall, adaptive.cpu);
             std::fflush(stdout);
         }
         return 0;
