@@ -26,8 +26,8 @@ BASELINE = "x86-64"
 
 # objdump spells the bytes F3 0F BC as tzcnt. GCC emits them as `rep bsf` for a trailing-zero
 # count on baseline x86-64, where the prefix is ignored: a processor without BMI1 runs them as
-# bsf, which gives the same count for every input but zero, and GCC uses it only where zero
-# cannot occur. The two cannot be told apart, so tzcnt is accepted everywhere.
+# bsf, which gives the same count for every input but zero, and GCC emits it only where the count
+# of zero is left undefined. The two cannot be told apart, so tzcnt is accepted everywhere.
 SPELLED_AS_REP_BSF = {"tzcnt"}
 
 # Functions outside the kernel builds that use instructions beyond baseline x86-64, each with
@@ -92,7 +92,6 @@ class Rules:
     """Which instructions each function may use."""
 
     def __init__(self, builds):
-        self.builds = builds
         self.baseline = check_instructions.allowed_extensions(BASELINE)
         self.sets = {namespace: check_instructions.allowed_extensions(isa) for namespace, isa in builds.items()}
         alternatives = "|".join(sorted(map(re.escape, builds), key=len, reverse=True)) or r"(?!)"
