@@ -66,20 +66,15 @@ inline typename B::F foamAmount(const FrameConstants& fc, const Vec3<B>& p, type
     return (near * F(0.24f)) * patch;
 }
 
+// The colour seen along the reflected ray from o in the direction R, t being the camera's
+// distance to the water: terrain lit by shadeReflectedHit and fogged over the whole path from the
+// camera; where the coarse march finds nothing, the open sky with its clouds and a sharp
+// highlight of the current light.
 template <class B>
-inline Vec3<B> shadeWater(const TextureSlot* textureSlots, const FrameConstants& fc, const Vec3<B>& ro,
-                          const Vec3<B>& rd, typename B::F t, typename B::M mask) {
+inline Vec3<B> reflectedColour(const TextureSlot* textureSlots, const FrameConstants& fc, const Vec3<B>& o,
+                               const Vec3<B>& R, typename B::F t, typename B::M mask) {
     using F = typename B::F;
     using M = typename B::M;
-    const WaterSurface<B> w = waterSurface<B>(fc, ro, rd, t, mask);
-    const Vec3<B>& p = w.p;
-    const Vec3<B>& N = w.N;
-
-    // Reflected ray, never below the horizon.
-    const F c = B::madd(rd.z, N.z, B::madd(rd.x, N.x, rd.y * N.y));
-    const F c2 = c * F(2.0f);
-    const Vec3<B> R{B::madd(N.x, -c2, rd.x), B::abs(B::madd(N.y, -c2, rd.y)), B::madd(N.z, -c2, rd.z)};
-    const Vec3<B> o{B::madd(N.x, F(0.045f), p.x), B::madd(N.y, F(0.045f), p.y), B::madd(N.z, F(0.045f), p.z)};
     const RayMarch<B> reflected = marchSecondary<B>(fc, o, R, 96, 45.0f, mask, sceneDistanceCoarse<B>);
     Vec3<B> refl{F(0.0f), F(0.0f), F(0.0f)};
     const M reflHit = mask & reflected.hit, reflMiss = mask & !reflected.hit;
@@ -98,8 +93,24 @@ inline Vec3<B> shadeWater(const TextureSlot* textureSlots, const FrameConstants&
                         B::madd(F(40.0f * fc.lightColor[2]), highlight, sky.z)};
         refl = selectColour<B>(reflMiss, m, refl);
     }
+    return refl;
+}
 
-    // Refracted ray, from just below the surface down to the sea bed.
+template <class B>
+struct RefractedRay {
+    Vec3<B> T;           // the refracted direction
+    Vec3<B> q;           // its start, just below the surface
+    typename B::F tt;    // distance along T to the sea bed, where hit is set
+    typename B::M hit;
+};
+
+// The ray bent into the water at the point p with normal N (c = rd·N), marched down to the sea
+// bed within 14 units.
+template <class B>
+inline RefractedRay<B> refractedRay(const FrameConstants& fc, const Vec3<B>& p, const Vec3<B>& N, const Vec3<B>& rd,
+                                    typename B::F c, typename B::M mask) {
+    using F = typename B::F;
+    using M = typename B::M;
     const float eta = kRefractionIndexRatio;
     const F k = B::madd(B::madd(c, -c, F(1.0f)), F(-0.5627814f), F(1.0f));
     const M bends = !(k < F(0.0f));
@@ -111,19 +122,33 @@ inline Vec3<B> shadeWater(const TextureSlot* textureSlots, const FrameConstants&
     const F d0 = sceneDistance<B>(q, 0.0f, mask);
     q.y = B::select(d0 < F(0.0f), q.y - (d0 + F(-0.01f)), q.y);  // lifted straight out of the ground
     const RayMarch<B> refracted = marchSecondary<B>(fc, q, T, 64, 14.0f, mask, sceneDistance<B>);
-    const M bedHit = mask & refracted.hit;
+    return {T, q, refracted.s, mask & refracted.hit};
+}
 
-    // The water body: the sea bed through absorption and scattering, or the plain water colour.
-    const F amb[3] = {F(B::madd(fc.lightColor[0], 0.15f, fc.skyLightColor[0])),
-                      F(B::madd(fc.lightColor[1], 0.15f, fc.skyLightColor[1])),
-                      F(B::madd(fc.lightColor[2], 0.15f, fc.skyLightColor[2]))};
+// The water's ambient light: a little of the light and the sky light.
+template <class B>
+inline Vec3<B> waterAmbient(const FrameConstants& fc) {
+    using F = typename B::F;
+    return {F(B::madd(fc.lightColor[0], 0.15f, fc.skyLightColor[0])),
+            F(B::madd(fc.lightColor[1], 0.15f, fc.skyLightColor[1])),
+            F(B::madd(fc.lightColor[2], 0.15f, fc.skyLightColor[2]))};
+}
+
+// The water body: the sea bed that the refracted ray reached, seen through absorption and
+// scattering, or the plain water colour where it reached none. t is the camera's distance to the
+// water.
+template <class B>
+inline Vec3<B> waterBody(const TextureSlot* textureSlots, const FrameConstants& fc, const RefractedRay<B>& ray,
+                         typename B::F t, const Vec3<B>& ambient) {
+    using F = typename B::F;
     static constexpr float kClearTint[3] = {0.022f, 0.075f, 0.075f};
     static constexpr float kDeepTint[3] = {0.05f, 0.085f, 0.08f};
+    const F amb[3] = {ambient.x, ambient.y, ambient.z};
     Vec3<B> water{F(kClearTint[0]) * amb[0], F(kClearTint[1]) * amb[1], F(kClearTint[2]) * amb[2]};
-    if (B::any(bedHit)) {
-        const F tt = refracted.s;
-        const Vec3<B> cr = shadeRefractedHit<B>(textureSlots, fc, q, T, tt, t + tt, bedHit);
-        const F yh = B::madd(T.y, tt, q.y);
+    if (B::any(ray.hit)) {
+        const F tt = ray.tt;
+        const Vec3<B> cr = shadeRefractedHit<B>(textureSlots, fc, ray.q, ray.T, tt, t + tt, ray.hit);
+        const F yh = B::madd(ray.T.y, tt, ray.q.y);
         const F L = (tt + B::max(F(kSeaLevel) - yh, F(0.0f))) * F(1.2f);
         const F Tr[3] = {B::exp(L * F(-0.55f)), B::exp(L * F(-0.19f)), B::exp(L * F(-0.11f))};
         const F s = (F(1.0f) - B::exp(L * F(-0.35f))) * F(0.5f);
@@ -137,15 +162,38 @@ inline Vec3<B> shadeWater(const TextureSlot* textureSlots, const FrameConstants&
             const F tint = B::madd(F(kDeepTint[ch]), s, F(kClearTint[ch]) * clear);
             body[ch] = B::madd(F(1.0f) - Tr[ch], tint * amb[ch], cd * Tr[ch]);
         }
-        water = selectColour<B>(bedHit, Vec3<B>{body[0], body[1], body[2]}, water);
+        water = selectColour<B>(ray.hit, Vec3<B>{body[0], body[1], body[2]}, water);
     }
+    return water;
+}
+
+template <class B>
+inline Vec3<B> shadeWater(const TextureSlot* textureSlots, const FrameConstants& fc, const Vec3<B>& ro,
+                          const Vec3<B>& rd, typename B::F t, typename B::M mask) {
+    using F = typename B::F;
+    const WaterSurface<B> w = waterSurface<B>(fc, ro, rd, t, mask);
+    const Vec3<B>& p = w.p;
+    const Vec3<B>& N = w.N;
+
+    // Reflected ray, never below the horizon.
+    const F c = B::madd(rd.z, N.z, B::madd(rd.x, N.x, rd.y * N.y));
+    const F c2 = c * F(2.0f);
+    const Vec3<B> R{B::madd(N.x, -c2, rd.x), B::abs(B::madd(N.y, -c2, rd.y)), B::madd(N.z, -c2, rd.z)};
+    const Vec3<B> o{B::madd(N.x, F(0.045f), p.x), B::madd(N.y, F(0.045f), p.y), B::madd(N.z, F(0.045f), p.z)};
+    const Vec3<B> refl = reflectedColour<B>(textureSlots, fc, o, R, t, mask);
+
+    // Refracted ray, from just below the surface down to the sea bed.
+    const RefractedRay<B> refracted = refractedRay<B>(fc, p, N, rd, c, mask);
+    const Vec3<B> ambient = waterAmbient<B>(fc);
+    const Vec3<B> water = waterBody<B>(textureSlots, fc, refracted, t, ambient);
+    const F amb[3] = {ambient.x, ambient.y, ambient.z};
 
     const F fresnel = fresnelWeight<B>(c);
     const F rest = F(1.0f) - fresnel;
     Vec3<B> col{B::madd(refl.x, fresnel, water.x * rest), B::madd(refl.y, fresnel, water.y * rest),
                 B::madd(refl.z, fresnel, water.z * rest)};
 
-    const Vec3<B> glint = waterGlint<B>(fc, T, w.h12);
+    const Vec3<B> glint = waterGlint<B>(fc, refracted.T, w.h12);
     col = {B::madd(F(fc.sunColor[0]), glint.x, col.x), B::madd(F(fc.sunColor[1]), glint.y, col.y),
            B::madd(F(fc.sunColor[2]), glint.z, col.z)};
 
