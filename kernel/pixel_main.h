@@ -56,23 +56,26 @@ inline typename B::F marchPrimary(const FrameConstants& fc, const Vec3<B>& ro, c
 }
 
 // Highlights above a luma of 0.78 are compressed toward 1, and a colour that would still clip
-// is pulled toward the grey of its own luma.
+// is pulled toward the grey of its own luma. The pull applies below the knee too (with the luma
+// and the colour unscaled there), so a saturated colour crosses the knee without a step.
 template <class B>
 inline Vec3<B> toneShoulder(const Vec3<B>& c) {
     using F = typename B::F;
     const F L = B::madd(c.z, F(0.114f), B::madd(c.x, F(0.299f), c.y * F(0.587f)));
     const auto bright = L > F(0.78f);
-    if (!B::any(bright)) return c;
+    const auto clips = B::max(c.x, B::max(c.y, c.z)) > F(1.0f);
+    if (!B::any(bright | clips)) return c;
     const F e = B::exp((L + F(-0.78f)) / F(-0.22000003f));
-    const F L2 = B::madd(F(1.0f) - e, F(0.22000003f), F(0.78f));
-    const F scale = L2 / L;
+    const F L2 = B::select(bright, B::madd(F(1.0f) - e, F(0.22000003f), F(0.78f)), L);
+    const F scale = B::select(bright, L2 / L, F(1.0f));
     const Vec3<B> s{c.x * scale, c.y * scale, c.z * scale};
     const F m = B::max(s.x, B::max(s.y, s.z));
     const F w = saturate<B>((m + F(-1.0f)) / B::max(m, F(0.0001f)));
     const F keep = F(1.0f) - w;
     const F grey = L2 * w;
-    return {B::select(bright, s.x * keep + grey, c.x), B::select(bright, s.y * keep + grey, c.y),
-            B::select(bright, s.z * keep + grey, c.z)};
+    const auto toned = bright | clips;
+    return {B::select(toned, s.x * keep + grey, c.x), B::select(toned, s.y * keep + grey, c.y),
+            B::select(toned, s.z * keep + grey, c.z)};
 }
 
 // The pixel footprint on the surface: where the footprint ray rdf meets the plane through the

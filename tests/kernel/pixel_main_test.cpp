@@ -38,6 +38,35 @@ TEST(ToneShoulder, StatedColours) {
     EXPECT_NEAR(toneShoulder<B>(knee).y[0], 0.7801f, 1e-6f);
 }
 
+// Saturated colours swept through the knee in luma steps of 1e-4: no channel may jump. A colour
+// whose brightest channel lies above 1 is pulled toward its grey on both sides of the knee.
+TEST(ToneShoulder, ContinuousThroughTheKnee) {
+    const float hues[][3] = {{1.0f, 0.42f, 0.2f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 1.0f},
+                             {1.0f, 0.2f, 1.0f},  {0.3f, 1.0f, 0.1f}, {1.0f, 1.0f, 0.0f}, {1.0f, 0.9f, 0.8f}};
+    for (const auto& hue : hues) {
+        const float luma = hue[1] * 0.587f + hue[0] * 0.299f + hue[2] * 0.114f;
+        V previous{};
+        for (int i = 0; i <= 1600; ++i) {
+            const float k = (0.70f + 1e-4f * i) / luma;
+            const V out = toneShoulder<B>({F(hue[0] * k), F(hue[1] * k), F(hue[2] * k)});
+            if (i > 0) {
+                const float step = std::fmax(std::fabs(out.x[0] - previous.x[0]),
+                                             std::fmax(std::fabs(out.y[0] - previous.y[0]), std::fabs(out.z[0] - previous.z[0])));
+                ASSERT_LT(step, 1e-3f) << "hue " << hue[0] << " " << hue[1] << " " << hue[2] << " at luma " << 0.70f + 1e-4f * i;
+            }
+            previous = out;
+        }
+    }
+    // Below the knee a colour that does not clip passes bit for bit.
+    const V calm{lanes(0.9f, 0.0f, 0.5f, 1.0f), lanes(0.7f, 1.0f, 0.5f, 0.6f), lanes(0.2f, 0.9f, 0.1f, 0.0f)};
+    const V out = toneShoulder<B>(calm);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(bitsOf(out.x[k]), bitsOf(calm.x[k])) << k;
+        EXPECT_EQ(bitsOf(out.y[k]), bitsOf(calm.y[k])) << k;
+        EXPECT_EQ(bitsOf(out.z[k]), bitsOf(calm.z[k])) << k;
+    }
+}
+
 // A stand-in field fed from a script of distances, one per march step, for lane 0.
 struct ScriptedField {
     std::vector<float> distances;
