@@ -34,9 +34,24 @@ inline LightVector<B> lightVector(const FrameConstants& fc, const Vec3<B>& p) {
     return {{ld.x * inv, ld.y * inv, ld.z * inv}, dist};
 }
 
+// The occlusion when every tap touches the surface (all distances 0): 1 − 2·Σ w_i·h_i, about
+// 0.064, rounded as the taps round it without fused multiply-adds.
+constexpr float occlusionFloor() {
+    float sum = 0.0f, weight = 1.0f;
+    for (int i = 0; i < 5; ++i) {
+        const float h = static_cast<float>(i) * 0.12f + 0.01f;
+        sum = h * weight + sum;
+        weight = weight * 0.7f;
+    }
+    return 1.0f - (sum + sum);
+}
+constexpr float kOcclusionFloor = occlusionFloor();
+
 // Five taps of the full field along the normal; a tap nearer the ground than its height, once the
-// distance is corrected by the gradient length, adds occlusion. 1 is open, 0 fully occluded.
-// field(q, mask) is the full distance field; tests put stand-ins in its place.
+// distance is corrected by the gradient length, adds occlusion. 1 is open; the least value is
+// that of a point whose taps all touch the surface: taps inside a thin ledge or fin would
+// otherwise drive it to 0 and turn the point, sunlight included, black. field(q, mask) is the
+// full distance field; tests put stand-ins in its place.
 template <class B, class Field>
 inline typename B::F ambientOcclusion(const Vec3<B>& p, const Vec3<B>& n, typename B::F gradLen, typename B::M mask,
                                       Field field) {
@@ -50,7 +65,7 @@ inline typename B::F ambientOcclusion(const Vec3<B>& p, const Vec3<B>& n, typena
         sum = B::madd(B::madd(d, -invG, h), F(weight), sum);
         weight = weight * 0.7f;
     }
-    return saturate<B>(F(1.0f) - (sum + sum));
+    return clampTo<B>(F(1.0f) - (sum + sum), kOcclusionFloor, 1.0f);
 }
 
 // Penumbra toward the light: at most 24 steps of the bounded field from just above the surface.

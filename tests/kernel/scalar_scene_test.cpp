@@ -51,6 +51,30 @@ void saveForInspection(const Still& s) {
     std::fclose(f);
 }
 
+// Every pixel of a frame of the reference build, row 0 at the bottom.
+std::vector<uint32_t> renderFrame(RenderEngine& engine, float time, int width, int height) {
+    FrameRequest r;
+    r.sceneSlot = kSceneSlotPelmor;
+    r.targetName = "scalar";
+    r.width = width;
+    r.height = height;
+    r.time = time;
+    r.adaptive = false;
+    submitFrame(engine, r);
+    const FrameResult f = waitFrame(engine);
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&pixels[static_cast<size_t>(y) * width], reinterpret_cast<const uint8_t*>(f.pixels) + y * f.rowPitch,
+                    static_cast<size_t>(width) * 4);
+    return pixels;
+}
+
+int blackPixels(const std::vector<uint32_t>& pixels) {
+    int black = 0;
+    for (uint32_t p : pixels) black += (p & 0xFFFFFFu) == 0;
+    return black;
+}
+
 class ScalarStills : public ::testing::Test {
 protected:
     static std::vector<Still>* stills;
@@ -58,18 +82,7 @@ protected:
         stills = new std::vector<Still>;
         RenderEngineHandle engine = createRenderEngine();
         for (float time : kTimes) {
-            FrameRequest r;
-            r.sceneSlot = kSceneSlotPelmor;
-            r.targetName = "scalar";
-            r.width = kWidth;
-            r.height = kHeight;
-            r.time = time;
-            r.adaptive = false;
-            submitFrame(*engine, r);
-            const FrameResult f = waitFrame(*engine);
-            Still s{time, std::vector<uint32_t>(kWidth * kHeight)};
-            for (int y = 0; y < kHeight; ++y)
-                std::memcpy(&s.pixels[y * kWidth], reinterpret_cast<const uint8_t*>(f.pixels) + y * f.rowPitch, kWidth * 4);
+            Still s{time, renderFrame(*engine, time, kWidth, kHeight)};
             saveForInspection(s);
             stills->push_back(std::move(s));
         }
@@ -87,13 +100,17 @@ TEST_F(ScalarStills, OpaqueAndNoBlackPixels) {
     // A channel that is not a number leaves the pixel main as 0: a pixel of three zeros is one
     // that went wrong (a black sky, a NaN from the water or the terrain).
     for (const Still& s : *stills) {
-        int black = 0;
-        for (uint32_t p : s.pixels) {
-            ASSERT_EQ(p >> 24, 0xFFu) << s.time;
-            black += (p & 0xFFFFFFu) == 0;
-        }
-        EXPECT_EQ(black, 0) << "black pixels at time " << s.time;
+        for (uint32_t p : s.pixels) ASSERT_EQ(p >> 24, 0xFFu) << s.time;
+        EXPECT_EQ(blackPixels(s.pixels), 0) << "black pixels at time " << s.time;
     }
+}
+
+// At 640×360 thin ledges and fins come into view, where the occlusion taps along the normal
+// enter the rock; the light on them must still show, by day (30 s) and by moonlight (137.5 s).
+TEST(ScalarFrames, LitRockIsNeverBlack) {
+    RenderEngineHandle engine = createRenderEngine();
+    for (float time : {30.0f, 137.5f})
+        EXPECT_EQ(blackPixels(renderFrame(*engine, time, 640, 360)), 0) << "black pixels at time " << time;
 }
 
 TEST_F(ScalarStills, SkyAboveAndGroundOrSeaBelow) {

@@ -98,8 +98,16 @@ TEST(TerrainLighting, AmbientOcclusionLimits) {
               ambientOcclusion<B>(p, up, F(0.25f), kAll, PlaneField{0.25f})[0]);
     EXPECT_EQ(ambientOcclusion<B>(p, up, F(10.0f), kAll, PlaneField{4.0f})[0],
               ambientOcclusion<B>(p, up, F(4.0f), kAll, PlaneField{4.0f})[0]);
-    // Inside the ground the occlusion saturates at 0.
-    EXPECT_EQ(ambientOcclusion<B>(p, up, F(1.0f), kAll, ConstantField{-1.0f})[0], 0.0f);
+    // Taps inside the ground (a thin ledge or fin) occlude no more than taps on the surface, so
+    // a lit point never turns black.
+    const float touching = ambientOcclusion<B>(p, up, F(1.0f), kAll, ConstantField{0.0f})[0];
+    EXPECT_EQ(bitsOf(kOcclusionFloor), bitsOf(touching));
+    for (float d : {-0.05f, -1.0f, -100.0f})
+        EXPECT_EQ(bitsOf(ambientOcclusion<B>(p, up, F(1.0f), kAll, ConstantField{d})[0]), bitsOf(touching)) << d;
+    // Just above the floor the occlusion is left as it was.
+    const float shallow = ambientOcclusion<B>(p, up, F(1.0f), kAll, ConstantField{0.001f})[0];
+    EXPECT_GT(shallow, touching);
+    EXPECT_NEAR(shallow, touching + 2.0f * 0.001f * (1.0f + 0.7f + 0.49f + 0.343f + 0.2401f), 1e-6f);
 }
 
 TEST(TerrainLighting, SoftShadowLimits) {
