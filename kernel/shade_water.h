@@ -14,6 +14,7 @@
 namespace ZP_KERNEL_NAMESPACE {
 
 constexpr float kRefractionIndexRatio = 0.7501876f;
+constexpr float kRefractedClearance = 0.01f;  // least distance of the refracted ray's start from the bed
 
 // The march of a reflected or refracted ray (see marchRay). A hit at s = 0 (the ray starts
 // inside the surface or within 0.001 of it) counts as none.
@@ -119,8 +120,11 @@ inline RefractedRay<B> refractedRay(const FrameConstants& fc, const Vec3<B>& p, 
                     B::select(bends, B::madd(N.y, -bend, rd.y * F(eta)), F(0.0f)),
                     B::select(bends, B::madd(N.z, -bend, rd.z * F(eta)), F(0.0f))};
     Vec3<B> q{B::madd(N.x, F(-0.02f), p.x), B::madd(N.y, F(-0.02f), p.y), B::madd(N.z, F(-0.02f), p.z)};
-    const F d0 = sceneDistance<B>(q, 0.0f, mask);
-    q.y = B::select(d0 < F(0.0f), q.y - (d0 + F(-0.01f)), q.y);  // lifted straight out of the ground
+    // A start inside the ground or nearer to it than 0.01 is lifted straight up by 0.01 − d0, so
+    // that the ray starts clear of the sea bed: a start within 0.001 of it would end the march at
+    // once, which counts as no hit. Below the threshold 0.01 the distance is exact.
+    const F d0 = sceneDistance<B>(q, kRefractedClearance, mask);
+    q.y = B::select(d0 < F(kRefractedClearance), q.y - (d0 + F(-kRefractedClearance)), q.y);
     const RayMarch<B> refracted = marchSecondary<B>(fc, q, T, 64, 14.0f, mask, sceneDistance<B>);
     return {T, q, refracted.s, mask & refracted.hit};
 }

@@ -203,18 +203,36 @@ TEST_F(WaterRays, SeaBedWithinReachIsHitAndLitBeyondItThePlainWater) {
     EXPECT_GT(water.x[0], water.x[1]);
 }
 
-TEST_F(WaterRays, RefractedStartInsideTheGroundIsLiftedClear) {
-    // A water point whose start lies 0.2 inside the sea bed.
+// A start point inside the sea bed or nearer to it than 0.01 is lifted straight up by 0.01 − d0
+// and reaches the bed; one farther out stays where it is.
+TEST_F(WaterRays, RefractedStartNearTheBedIsLiftedClear) {
     const float z = 300.0f, x = acrossTheValley(40.0f, z);
     const float bed = bedHeight(x, z);
-    const V p = splat(x, bed - 0.18f, z);
-    const float qy = bed - 0.18f - 0.02f;
-    const float d0 = sceneDistance<B>(splat(x, qy, z), 0.0f, kAll)[0];
-    ASSERT_LT(d0, 0.0f);
-    const RefractedRay<B> r = straightDown(p);
-    EXPECT_EQ(r.q.y[0], qy - (d0 + -0.01f));
-    EXPECT_EQ(r.q.x[0], x);
-    EXPECT_EQ(r.q.z[0], z);
+    struct Case {
+        const char* what;
+        float above;  // height of the start point over the bed
+        bool lifted;
+    };
+    const Case cases[] = {
+        {"inside the bed", -0.2f, true},
+        {"just outside the bed", 0.0005f, true},
+        {"within 0.01 of the bed", 0.005f, true},
+        {"clear of the bed", 3.0f, false},
+    };
+    for (const Case& c : cases) {
+        const V p = splat(x, bed + c.above + 0.02f, z);
+        const float qy = p.y[0] - 0.02f;  // the start, 0.02 below the water point
+        const float d0 = surfaceDistance<B>(splat(x, qy, z), kAll)[0];
+        ASSERT_EQ(d0 < 0.0f, c.above < 0.0f) << c.what;
+        ASSERT_EQ(d0 < 0.01f, c.lifted) << c.what;
+        const RefractedRay<B> r = straightDown(p);
+        EXPECT_EQ(r.q.y[0], c.lifted ? qy - (d0 + -0.01f) : qy) << c.what;
+        EXPECT_EQ(r.q.x[0], x) << c.what;
+        EXPECT_EQ(r.q.z[0], z) << c.what;
+        // The ray finds the sea bed below: the water shows it, not the plain deep colour.
+        EXPECT_TRUE(r.hit.v[0]) << c.what;
+        EXPECT_GT(r.tt[0], 0.0f) << c.what;
+    }
 }
 
 // Terrain met by the secondary rays, lit by a light of no colour: only the sky terms remain, and
