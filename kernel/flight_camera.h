@@ -4,6 +4,8 @@
 // the scene time; the frame constants compute it with these same functions, so both agree bit
 // for bit. Products and sums are rounded one by one in the order written.
 
+#include <limits>
+
 #include "kernel/batch_math.h"
 #include "kernel/camera_pose.h"
 #include "kernel/camera_sine.h"
@@ -64,6 +66,9 @@ inline float flightPathHeight(float z) {
 
 template <class B>
 inline CameraPose flightCameraPose(float time) {
+    // An infinite time has no place on the path: like a NaN time it gives NaN components (the
+    // camera sine's clamp would otherwise turn sin(∞) into a finite position).
+    if (B::abs(time) == std::numeric_limits<float>::infinity()) time = std::numeric_limits<float>::quiet_NaN();
     const float z = time * 4.0f;
     const float x = flightPathX<B>(z);
     const float height = flightPathHeight<B>(z);

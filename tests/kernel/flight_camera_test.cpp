@@ -67,10 +67,12 @@ TEST(FlightCamera, PosesAreOrthonormalAndFollowThePath) {
     }
 }
 
-TEST(FlightCamera, NanTimeGivesNanComponents) {
-    const CameraPose p = poseAt(NAN);
-    for (const float* v : {p.position, p.forward, p.right, p.up})
-        for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isnan(v[c])) << c;
+TEST(FlightCamera, NanOrInfiniteTimeGivesNanComponents) {
+    for (float time : {NAN, INFINITY, -INFINITY}) {
+        const CameraPose p = poseAt(time);
+        for (const float* v : {p.position, p.forward, p.right, p.up})
+            for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isnan(v[c])) << time << " " << c;
+    }
 }
 
 TEST(FlightCamera, FrameConstantsCarryTheSamePoseBitForBit) {
