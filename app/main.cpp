@@ -2,6 +2,8 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <string>
@@ -25,6 +27,18 @@ std::vector<std::wstring> commandLineArguments() {
         LocalFree(words);
     }
     return arguments;
+}
+
+// Sleeps until a message arrives, but under a time limit no longer than the time left: a minimised
+// window gets no messages, and the limit must still end the run.
+void waitForMessage(const DemoApp& app, const DemoOptions& options) {
+    DWORD timeout = INFINITE;
+    if (options.seconds > 0.0) {
+        const double left = options.seconds - (nowSeconds() - app.sceneClockOrigin());
+        // Rounded up, so the loop wakes once the limit has run out; a long wait is cut into days.
+        timeout = left > 0.0 ? static_cast<DWORD>(std::min(std::ceil(left * 1000.0), 86400000.0)) : 0;
+    }
+    MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
 // Pumps messages and runs a frame step whenever the queue is empty; returns the quit code.
@@ -56,7 +70,7 @@ int runMessageLoop(DemoApp& app, const DemoOptions& options) {
             }
             continue;
         }
-        if (!app.frameStep()) WaitMessage();
+        if (!app.frameStep()) waitForMessage(app, options);
     }
 }
 

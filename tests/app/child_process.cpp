@@ -54,7 +54,27 @@ fs::path scratchFolder(const wchar_t* name) {
     return folder;
 }
 
-RunResult runProgram(const fs::path& program, const std::wstring& arguments, int timeoutSeconds) {
+HWND findProgramWindow(DWORD processId, const wchar_t* className) {
+    struct Search { DWORD pid; const wchar_t* className; HWND found; } search{processId, className, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(window, &pid);
+            wchar_t cls[64] = {};
+            GetClassNameW(window, cls, 64);
+            if (pid == s->pid && std::wstring(cls) == s->className && IsWindowVisible(window)) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+RunResult runProgram(const fs::path& program, const std::wstring& arguments, int timeoutSeconds,
+                     const WhileRunning& whileRunning) {
     std::wstring commandLine = L"\"" + program.wstring() + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -66,6 +86,7 @@ RunResult runProgram(const fs::path& program, const std::wstring& arguments, int
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
         if (result.messageBox.empty()) closeErrorBox(process.dwProcessId, result.messageBox);
+        if (whileRunning) whileRunning(process.dwProcessId);
         if (std::chrono::steady_clock::now() > deadline) {
             TerminateProcess(process.hProcess, 99);
             WaitForSingleObject(process.hProcess, INFINITE);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,14 @@ std::filesystem::path inTests(const wchar_t* fileName);
 // An empty scratch folder under the temporary folder.
 std::filesystem::path scratchFolder(const wchar_t* name);
 
-RunResult runProgram(const std::filesystem::path& program, const std::wstring& arguments, int timeoutSeconds);
+// Called about every 50 ms while the program runs, with its process id.
+using WhileRunning = std::function<void(DWORD processId)>;
+
+RunResult runProgram(const std::filesystem::path& program, const std::wstring& arguments, int timeoutSeconds,
+                     const WhileRunning& whileRunning = {});
+
+// The program's visible top-level window of a class, or null.
+HWND findProgramWindow(DWORD processId, const wchar_t* className);
 
 // The lines of a text file whose lines end in CR LF; a last line without one is marked.
 std::vector<std::string> readCrlfLines(const std::filesystem::path& path);

@@ -19,8 +19,8 @@ namespace {
 using namespace child_process;
 namespace fs = std::filesystem;
 
-RunResult runStub(const std::wstring& arguments, int timeoutSeconds) {
-    return runProgram(inTests(L"ZendrelPelmorStub.exe"), arguments, timeoutSeconds);
+RunResult runStub(const std::wstring& arguments, int timeoutSeconds, const WhileRunning& whileRunning = {}) {
+    return runProgram(inTests(L"ZendrelPelmorStub.exe"), arguments, timeoutSeconds, whileRunning);
 }
 
 class ProgramTest : public ::testing::Test {
@@ -66,6 +66,34 @@ TEST_F(ProgramTest, ATimedRunWritesTheLastFrameWithItsHudAndExitsWithZero) {
             if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
         }
     EXPECT_GT(seen.size(), 20u) << "the frame reached the window";
+}
+
+TEST_F(ProgramTest, ATimedRunEndsWhileItsWindowIsMinimisedAndWritesNothing) {
+    const fs::path folder = scratchFolder(L"minimised");
+    const fs::path png = folder / L"never.png";
+    constexpr double kLimit = 8.0;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point shownAt{}, minimisedAt{};
+    // Minimised as the user would from the title bar, as soon as the window shows; the scene clock
+    // starts at about that moment.
+    const auto minimise = [&](DWORD processId) {
+        const HWND window = findProgramWindow(processId, L"ZendrelPelmorDemo");
+        if (!window) return;
+        if (shownAt == Clock::time_point{}) {
+            shownAt = Clock::now();
+            PostMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        }
+        if (minimisedAt == Clock::time_point{} && IsIconic(window)) minimisedAt = Clock::now();
+    };
+    const RunResult run = runStub(L"--seconds 8 --screenshot \"" + png.wstring() + L"\"", 120, minimise);
+
+    ASSERT_NE(minimisedAt, Clock::time_point{}) << "the window was never seen minimised";
+    ASSERT_LT(std::chrono::duration<double>(minimisedAt - shownAt).count(), kLimit / 2)
+        << "minimised too late to be sure the limit ran out while minimised";
+    EXPECT_TRUE(run.finished) << "the run went on past its limit";
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.messageBox.empty()) << std::string(run.messageBox.begin(), run.messageBox.end());
+    EXPECT_FALSE(fs::exists(png)) << "no frame is shown while minimised, so none is written";
 }
 
 TEST_F(ProgramTest, CheckModeWritesItsReportAndImages) {
