@@ -1,14 +1,15 @@
 #include "present/png_writer.h"
 
 #include <windows.h>
+#include <shlwapi.h>
 #include <wincodec.h>
-#include <wrl/client.h>
 
 #include <cstddef>
 #include <limits>
 #include <stdexcept>
-#include <string>
 #include <vector>
+
+#include "present/png_file_writer.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -39,21 +40,17 @@ std::vector<uint32_t> opaqueCopy(const uint32_t* pixels, int32_t width, int32_t 
     return copy;
 }
 
-}  // namespace
+bool fileExistsResult(HRESULT result) {
+    return result == HRESULT_FROM_WIN32(ERROR_FILE_EXISTS) || result == HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+}
 
-void writePng(const std::wstring& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t rowPitch) {
-    validatePicture(pixels, width, height, rowPitch);
-    std::vector<uint32_t> copy = opaqueCopy(pixels, width, height, rowPitch);
-
-    ComPtr<IWICImagingFactory> factory;
-    check(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)),
-          "Create WIC factory");
-    ComPtr<IWICStream> stream;
-    check(factory->CreateStream(&stream), "Create WIC stream");
-    check(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE), "Open PNG file");
+// Encodes the packed copy into the stream. Every interface it takes is released when it returns or
+// throws, so that the file can then be closed and removed.
+void encodePng(IWICImagingFactory* factory, IWICStream* stream, std::vector<uint32_t>& copy, int32_t width,
+               int32_t height) {
     ComPtr<IWICBitmapEncoder> encoder;
     check(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder), "Create PNG encoder");
-    check(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), "Initialize PNG encoder");
+    check(encoder->Initialize(stream, WICBitmapEncoderNoCache), "Initialize PNG encoder");
     ComPtr<IWICBitmapFrameEncode> frame;
     check(encoder->CreateNewFrame(&frame, nullptr), "Create PNG frame");
     check(frame->Initialize(nullptr), "Initialize PNG frame");
@@ -65,4 +62,48 @@ void writePng(const std::wstring& path, const uint32_t* pixels, int32_t width, i
           "Write PNG pixels");
     check(frame->Commit(), "Commit PNG frame");
     check(encoder->Commit(), "Commit PNG file");
+}
+
+}  // namespace
+
+bool writePngFile(const std::wstring& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t rowPitch,
+                  PngFileMode mode, const PngStreamFilter& filter) {
+    validatePicture(pixels, width, height, rowPitch);
+    std::vector<uint32_t> copy = opaqueCopy(pixels, width, height, rowPitch);
+
+    ComPtr<IWICImagingFactory> factory;
+    check(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)),
+          "Create WIC factory");
+    ComPtr<IWICStream> stream;
+    check(factory->CreateStream(&stream), "Create WIC stream");
+
+    // Without STGM_CREATE the file is created only if no file has the name: nothing that another
+    // program made meanwhile is overwritten.
+    const DWORD create = mode == PngFileMode::createNew ? STGM_FAILIFTHERE : STGM_CREATE;
+    ComPtr<IStream> file;
+    const HRESULT opened = SHCreateStreamOnFileEx(path.c_str(), STGM_WRITE | STGM_SHARE_DENY_WRITE | create,
+                                                  FILE_ATTRIBUTE_NORMAL, TRUE, nullptr, &file);
+    if (mode == PngFileMode::createNew && fileExistsResult(opened)) return false;
+    check(opened, "Open PNG file");
+
+    try {
+        const ComPtr<IStream> target = filter ? filter(file.Get()) : file;
+        check(stream->InitializeFromIStream(target.Get()), "Open PNG file");
+        encodePng(factory.Get(), stream.Get(), copy, width, height);
+    } catch (...) {
+        // Close the file before removing it: a partial picture is worse than none.
+        stream.Reset();
+        file.Reset();
+        DeleteFileW(path.c_str());
+        throw;
+    }
+    return true;
+}
+
+void writePng(const std::wstring& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t rowPitch) {
+    writePngFile(path, pixels, width, height, rowPitch, PngFileMode::createOrReplace);
+}
+
+bool writeNewPng(const std::wstring& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t rowPitch) {
+    return writePngFile(path, pixels, width, height, rowPitch, PngFileMode::createNew);
 }

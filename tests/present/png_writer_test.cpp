@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
+#include "present/png_file_writer.h"
 #include "present/png_writer.h"
 #include "tests/present/com_apartment.h"
 #include "tests/present/png_reader.h"
@@ -100,6 +104,115 @@ TEST_F(PngWriterTest, MissingFolderFailsAtOpeningTheFile) {
         EXPECT_STREQ(e.what(), "Open PNG file failed");
     }
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(PngWriterTest, ANewFileNeverReplacesOneThatExists) {
+    const std::filesystem::path path = folder.path / "taken.png";
+    std::ofstream(path, std::ios::binary) << "somebody else's";
+    const SourcePicture source(4, 4, 16, gradient);
+    EXPECT_FALSE(writeNewPng(path.wstring(), source.words.data(), 4, 4, 16));
+    const std::vector<char> kept = readFileBytes(path);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "somebody else's");
+
+    const std::filesystem::path free = folder.path / "free.png";
+    EXPECT_TRUE(writeNewPng(free.wstring(), source.words.data(), 4, 4, 16));
+    EXPECT_EQ(readPng(free).at(1, 2), gradient(1, 2) | 0xFF000000u);
+}
+
+// What a FailingStream saw.
+struct WriteFailure {
+    std::filesystem::path path;
+    bool failed = false;
+    bool fileHadBytes = false;  // when the failure came
+};
+
+// Passes writes on to the file until its budget is spent, then fails them as a full disk would.
+// Counted like any COM object, so the file closes once the writer lets go of it.
+class FailingStream final : public IStream {
+public:
+    FailingStream(IStream* file, uint64_t budget, WriteFailure& record) : file(file), budget(budget), record(record) {}
+
+    HRESULT STDMETHODCALLTYPE Write(const void* data, ULONG size, ULONG* done) override {
+        if (written + size > budget) {
+            record.failed = true;
+            std::error_code ignored;
+            record.fileHadBytes = std::filesystem::file_size(record.path, ignored) > 0;
+            if (done) *done = 0;
+            return STG_E_MEDIUMFULL;
+        }
+        written += size;
+        return file->Write(data, size, done);
+    }
+    HRESULT STDMETHODCALLTYPE Read(void* data, ULONG size, ULONG* done) override { return file->Read(data, size, done); }
+    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
+        return file->Seek(move, origin, position);
+    }
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER size) override { return file->SetSize(size); }
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Commit(DWORD flags) override { return file->Commit(flags); }
+    HRESULT STDMETHODCALLTYPE Revert() override { return file->Revert(); }
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+        return STG_E_INVALIDFUNCTION;
+    }
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD flags) override { return file->Stat(stat, flags); }
+    HRESULT STDMETHODCALLTYPE Clone(IStream** copy) override {
+        *copy = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == IID_IUnknown || id == IID_ISequentialStream || id == IID_IStream) {
+            *object = static_cast<IStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references;
+        if (left == 0) delete this;
+        return left;
+    }
+
+private:
+    Microsoft::WRL::ComPtr<IStream> file;
+    uint64_t budget;
+    WriteFailure& record;
+    uint64_t written = 0;
+    std::atomic<ULONG> references{0};
+};
+
+// Noise does not compress, so the encoder writes many blocks and the budget runs out in the middle.
+uint32_t noise(int32_t x, int32_t y) {
+    uint32_t h = uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    return h ^ (h >> 12);
+}
+
+TEST_F(PngWriterTest, AFileThatFailsPartWayIsRemoved) {
+    const SourcePicture source(512, 512, 2048, noise);
+    for (const PngFileMode mode : {PngFileMode::createOrReplace, PngFileMode::createNew}) {
+        const std::filesystem::path path = folder.path / "partial.png";
+        WriteFailure failure{path};
+        const PngStreamFilter filter = [&](IStream* file) {
+            return Microsoft::WRL::ComPtr<IStream>(new FailingStream(file, 4096, failure));
+        };
+        try {
+            writePngFile(path.wstring(), source.words.data(), 512, 512, 2048, mode, filter);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.substr(message.size() - 7), " failed") << message;
+        }
+        EXPECT_TRUE(failure.failed);
+        EXPECT_TRUE(failure.fileHadBytes) << "the failure came part-way through the file";
+        EXPECT_FALSE(std::filesystem::exists(path)) << "the partial file stays behind";
+    }
 }
 
 struct BadPicture {
