@@ -302,8 +302,12 @@ void DemoApp::takeScreenshot() {
         const std::vector<uint32_t> pixels =
             renderStill(*engine, sceneSlot, lastSubmitTime, flyCamera.active ? &flyCamera.pose : nullptr,
                         kScreenshotWidth, kScreenshotHeight, false);
-        const std::filesystem::path path = screenshotPath();
-        writePng(path.wstring(), pixels.data(), kScreenshotWidth, kScreenshotHeight, kScreenshotWidth * 4);
+        // Each name is created only if it is free, so no file that appears meanwhile is overwritten.
+        const std::filesystem::path path =
+            saveUnderFreeName(screenshotFolder(), localScreenshotTime(), [&](const std::filesystem::path& name) {
+                return writeNewPng(name.wstring(), pixels.data(), kScreenshotWidth, kScreenshotHeight,
+                                   kScreenshotWidth * 4);
+            });
         status = screenshotSavedStatus(path);
     } catch (const std::exception&) {
         status = kScreenshotFailedStatus;

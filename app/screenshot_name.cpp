@@ -5,6 +5,20 @@
 
 #include <cwchar>
 #include <stdexcept>
+#include <system_error>
+
+namespace {
+
+std::optional<std::filesystem::path> knownFolder(REFKNOWNFOLDERID id) {
+    PWSTR found = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &found);
+    std::optional<std::filesystem::path> folder;
+    if (SUCCEEDED(result) && found) folder = std::filesystem::path(std::wstring{found});
+    CoTaskMemFree(found);
+    return folder;
+}
+
+}  // namespace
 
 bool fileExists(const std::filesystem::path& path) { return std::filesystem::exists(path); }
 
@@ -18,28 +32,37 @@ std::wstring screenshotBaseName(const ScreenshotTime& time) {
     return std::wstring(buffer, static_cast<size_t>(written));
 }
 
-std::filesystem::path freeScreenshotPath(const std::filesystem::path& folder, const ScreenshotTime& time,
-                                         const PathExists& exists) {
+std::filesystem::path saveUnderFreeName(const std::filesystem::path& folder, const ScreenshotTime& time,
+                                        const SaveAsNew& save, const PathExists& exists) {
     const std::wstring base = screenshotBaseName(time);
     std::filesystem::path candidate = folder / (base + L".png");
-    for (uint64_t n = 2; exists(candidate); ++n)
+    for (uint64_t n = 2; exists(candidate) || !save(candidate); ++n)
         candidate = folder / (base + L" (" + std::to_wstring(n) + L").png");
     return candidate;
 }
 
-std::filesystem::path screenshotPath() {
-    PWSTR found = nullptr;
-    if (FAILED(SHGetKnownFolderPath(FOLDERID_Screenshots, KF_FLAG_CREATE, nullptr, &found))) {
-        CoTaskMemFree(found);
-        throw std::runtime_error("Could not find the Screenshots folder");
-    }
-    const std::filesystem::path folder(std::wstring{found});
-    CoTaskMemFree(found);
-
+ScreenshotTime localScreenshotTime() {
     SYSTEMTIME local;
-    GetLocalTime(&local);  // read once: only the counter differs between candidates
-    const ScreenshotTime time{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
-    return freeScreenshotPath(folder, time);
+    GetLocalTime(&local);
+    return ScreenshotTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
+}
+
+std::filesystem::path screenshotFolderFrom(const std::optional<std::filesystem::path>& screenshots,
+                                           const std::optional<std::filesystem::path>& pictures) {
+    if (screenshots) return *screenshots;
+    if (pictures) {
+        const std::filesystem::path folder = *pictures / L"Screenshots";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (!error && std::filesystem::is_directory(folder, error)) return folder;
+    }
+    throw std::runtime_error("Could not find the Screenshots folder");
+}
+
+std::filesystem::path screenshotFolder() {
+    std::optional<std::filesystem::path> screenshots = knownFolder(FOLDERID_Screenshots);
+    // Asked for only when needed: some systems (Wine) know Pictures but no Screenshots folder.
+    return screenshotFolderFrom(screenshots, screenshots ? std::nullopt : knownFolder(FOLDERID_Pictures));
 }
 
 std::wstring screenshotSavedStatus(const std::filesystem::path& savedPath) {

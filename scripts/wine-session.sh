@@ -21,6 +21,12 @@ wine_session_start() {
   # Detached from the caller's pipes, so no Wine background process holds a test runner's output.
   wineserver -p </dev/null >/dev/null 2>&1 || true
   wine wineboot </dev/null >/dev/null 2>&1 || true
+  # Wine links the user's Pictures to the Linux home; the program's screenshots (and the tests')
+  # stay inside the prefix instead.
+  local pictures
+  for pictures in "$WINEPREFIX"/drive_c/users/*/Pictures; do
+    if [ -L "$pictures" ]; then rm "$pictures" && mkdir "$pictures"; fi
+  done
 }
 
 wine_session_stop() {

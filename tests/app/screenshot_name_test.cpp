@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -22,60 +23,101 @@ TEST(ScreenshotName, BaseNameFromTheLocalTime) {
               L"Zendrel Pelmor 65535-65535-65535 655356553565535");
 }
 
+// Saves into a set of names, as a folder would; a name in `sneakedIn` is taken by another program
+// after the existence test and before the save.
+struct FakeFolder {
+    std::set<std::filesystem::path> files;
+    std::set<std::filesystem::path> sneakedIn;
+    std::vector<std::filesystem::path> saves;
+
+    PathExists exists() {
+        return [this](const std::filesystem::path& p) { return files.count(p) > 0; };
+    }
+    SaveAsNew save() {
+        return [this](const std::filesystem::path& p) {
+            saves.push_back(p);
+            if (sneakedIn.count(p)) files.insert(p);
+            return files.insert(p).second;
+        };
+    }
+};
+
 TEST(ScreenshotName, CountsUpWhileTheNameIsTaken) {
     const std::filesystem::path folder = L"C:\\Users\\me\\Pictures\\Screenshots";
-    std::set<std::filesystem::path> taken;
-    std::vector<std::filesystem::path> asked;
-    const PathExists exists = [&](const std::filesystem::path& p) {
-        asked.push_back(p);
-        return taken.count(p) > 0;
-    };
+    FakeFolder fake;
+    EXPECT_EQ(saveUnderFreeName(folder, kJulyFourth, fake.save(), fake.exists()), folder / (kBase + L".png"));
+    EXPECT_EQ(saveUnderFreeName(folder, kJulyFourth, fake.save(), fake.exists()), folder / (kBase + L" (2).png"));
+    fake.saves.clear();
+    EXPECT_EQ(saveUnderFreeName(folder, kJulyFourth, fake.save(), fake.exists()), folder / (kBase + L" (3).png"));
+    const std::vector<std::filesystem::path> onlyFreeNamesSaved = {folder / (kBase + L" (3).png")};
+    EXPECT_EQ(fake.saves, onlyFreeNamesSaved);
+}
 
-    const std::filesystem::path first = freeScreenshotPath(folder, kJulyFourth, exists);
-    EXPECT_EQ(first, folder / (kBase + L".png"));
-    taken.insert(first);
-
-    const std::filesystem::path second = freeScreenshotPath(folder, kJulyFourth, exists);
-    EXPECT_EQ(second, folder / (kBase + L" (2).png"));
-    taken.insert(second);
-
-    asked.clear();
-    const std::filesystem::path third = freeScreenshotPath(folder, kJulyFourth, exists);
-    EXPECT_EQ(third, folder / (kBase + L" (3).png"));
-    const std::vector<std::filesystem::path> expectedAsks = {folder / (kBase + L".png"),
-                                                             folder / (kBase + L" (2).png"), third};
-    EXPECT_EQ(asked, expectedAsks);
+TEST(ScreenshotName, ANameTakenAfterTheExistenceTestIsSkipped) {
+    const std::filesystem::path folder = L"C:\\shots";
+    FakeFolder fake;
+    fake.sneakedIn = {folder / (kBase + L".png"), folder / (kBase + L" (2).png")};
+    EXPECT_EQ(saveUnderFreeName(folder, kJulyFourth, fake.save(), fake.exists()), folder / (kBase + L" (3).png"));
+    EXPECT_EQ(fake.saves.size(), 3u);
 }
 
 TEST(ScreenshotName, AnErrorOfTheExistenceTestPassesThrough) {
     const PathExists failing = [](const std::filesystem::path& p) -> bool {
         throw std::filesystem::filesystem_error("exists", p, std::make_error_code(std::errc::permission_denied));
     };
-    EXPECT_THROW(freeScreenshotPath(L"C:\\x", kJulyFourth, failing), std::filesystem::filesystem_error);
+    const SaveAsNew never = [](const std::filesystem::path&) -> bool {
+        ADD_FAILURE() << "saved without a name test";
+        return true;
+    };
+    EXPECT_THROW(saveUnderFreeName(L"C:\\x", kJulyFourth, never, failing), std::filesystem::filesystem_error);
 }
 
 TEST(ScreenshotName, SkipsFilesOnDisk) {
     const ScratchFolder folder;
     std::ofstream(folder.path / (kBase + L".png")) << "taken";
     std::ofstream(folder.path / (kBase + L" (2).png")) << "taken";
-    EXPECT_EQ(freeScreenshotPath(folder.path, kJulyFourth), folder.path / (kBase + L" (3).png"));
+    std::vector<std::filesystem::path> saves;
+    const SaveAsNew save = [&](const std::filesystem::path& p) {
+        saves.push_back(p);
+        return true;
+    };
+    EXPECT_EQ(saveUnderFreeName(folder.path, kJulyFourth, save), folder.path / (kBase + L" (3).png"));
+    EXPECT_EQ(saves.size(), 1u);
 }
 
-TEST(ScreenshotName, PathInTheScreenshotsFolder) {
-    std::filesystem::path path;
-    try {
-        path = screenshotPath();
-    } catch (const std::runtime_error& e) {
-        // Wine knows no Screenshots folder: F12 then reports that it could not save.
-        EXPECT_STREQ(e.what(), "Could not find the Screenshots folder");
-        GTEST_SKIP() << "no Screenshots folder on this system";
+TEST(ScreenshotFolder, TheSystemsScreenshotsFolderComesFirst) {
+    const ScratchFolder pictures;
+    EXPECT_EQ(screenshotFolderFrom(L"D:\\Shots", pictures.path), L"D:\\Shots");
+    EXPECT_FALSE(std::filesystem::exists(pictures.path / L"Screenshots")) << "Pictures is left alone";
+}
+
+TEST(ScreenshotFolder, WithoutOneScreenshotsInPicturesIsMade) {
+    const ScratchFolder pictures;
+    EXPECT_EQ(screenshotFolderFrom(std::nullopt, pictures.path), pictures.path / L"Screenshots");
+    EXPECT_TRUE(std::filesystem::is_directory(pictures.path / L"Screenshots"));
+    // Made once, found again.
+    EXPECT_EQ(screenshotFolderFrom(std::nullopt, pictures.path), pictures.path / L"Screenshots");
+}
+
+TEST(ScreenshotFolder, FailsWhenNeitherFolderCanBeHad) {
+    const ScratchFolder pictures;
+    std::ofstream(pictures.path / L"Screenshots") << "a file, not a folder";
+    const std::optional<std::filesystem::path> cases[] = {std::nullopt, pictures.path};
+    for (const auto& picturesFolder : cases) {
+        try {
+            screenshotFolderFrom(std::nullopt, picturesFolder);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Could not find the Screenshots folder");
+        }
     }
-    EXPECT_TRUE(std::filesystem::is_directory(path.parent_path())) << path;
-    EXPECT_EQ(path.parent_path().filename(), L"Screenshots");
-    const std::wstring name = path.filename().wstring();
-    EXPECT_EQ(name.rfind(L"Zendrel Pelmor ", 0), 0u) << path;
-    EXPECT_EQ(path.extension(), L".png");
-    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(ScreenshotFolder, TheSystemGivesOne) {
+    // Wine knows no Screenshots folder but a Pictures folder: either way there is one.
+    const std::filesystem::path folder = screenshotFolder();
+    EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    EXPECT_EQ(folder.filename(), L"Screenshots");
 }
 
 TEST(ScreenshotStatus, NamesTheFileWithoutItsFolder) {
