@@ -51,25 +51,23 @@ DemoApp::DemoApp(HINSTANCE instance, const DemoOptions& options)
     if (!RegisterClassExW(&windowClass)) throw std::runtime_error("Could not register the window class");
 
     const RECT rect = initialWindowRect();
-    window = CreateWindowExW(0, kWindowClass, kWindowTitle, WS_OVERLAPPEDWINDOW, rect.left, rect.top,
-                             rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, instance, this);
-    if (!window) throw std::runtime_error("Could not create the window");
+    // A creation that fails after WM_NCCREATE has destroyed the window already, and WM_NCDESTROY
+    // cleared its pointer to this object. From here on any throw destroys the window with its owner.
+    window = OwnedWindow(CreateWindowExW(0, kWindowClass, kWindowTitle, WS_OVERLAPPEDWINDOW, rect.left, rect.top,
+                                         rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, instance,
+                                         this));
+    if (!window.get()) throw std::runtime_error("Could not create the window");
 
-    try {
-        presenter = createPresenter(window);
-        RAWINPUTDEVICE mouse{};
-        mouse.usUsagePage = 1;
-        mouse.usUsage = 2;
-        mouse.hwndTarget = window;
-        RegisterRawInputDevices(&mouse, 1, sizeof mouse);
-    } catch (...) {
-        destroyWindow();
-        throw;
-    }
+    presenter = createPresenter(window.get());
+    RAWINPUTDEVICE mouse{};
+    mouse.usUsagePage = 1;
+    mouse.usUsage = 2;
+    mouse.hwndTarget = window.get();
+    RegisterRawInputDevices(&mouse, 1, sizeof mouse);
 
     hudLabel = ::hudLabel(InstructionSetLevels[highestInstructionSetLevel()].displayName,
                           static_cast<int32_t>(engine->pool.workerCount()));
-    ShowWindow(window, seconds > 0.0 ? SW_SHOWNOACTIVATE : SW_SHOWNORMAL);
+    ShowWindow(window.get(), seconds > 0.0 ? SW_SHOWNOACTIVATE : SW_SHOWNORMAL);
 
     const double now = nowSeconds();
     sceneStart = now;
@@ -88,19 +86,14 @@ DemoApp::~DemoApp() {
 
 void DemoApp::resetPresenter() { presenter.reset(); }
 
-void DemoApp::destroyWindow() {
-    if (!window) return;
-    // Without its user data the window's WM_DESTROY goes to DefWindowProcW: no quit message.
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    DestroyWindow(window);
-    window = nullptr;
-}
+// Without its user data the window's WM_DESTROY goes to DefWindowProcW: no quit message.
+void DemoApp::destroyWindow() { window.destroy(); }
 
 void DemoApp::leaveFlyMode() {
     flyMode = false;
     ClipCursor(nullptr);
     ShowCursor(TRUE);
-    if (window && GetCapture() == window) ReleaseCapture();
+    if (window.get() && GetCapture() == window.get()) ReleaseCapture();
 }
 
 LRESULT CALLBACK DemoApp::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -108,16 +101,25 @@ LRESULT CALLBACK DemoApp::windowProc(HWND window, UINT message, WPARAM wParam, L
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
+    LRESULT result;
     if (auto* app = reinterpret_cast<DemoApp*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-        return app->handleMessage(window, message, wParam, lParam);
-    return DefWindowProcW(window, message, wParam, lParam);
+        result = app->handleMessage(window, message, wParam, lParam);
+    else
+        result = DefWindowProcW(window, message, wParam, lParam);
+    // The window's last message: nothing may reach the application through it afterwards.
+    if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    return result;
 }
 
 LRESULT DemoApp::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_DESTROY:
-            window = nullptr;
-            PostQuitMessage(0);
+            // Only the finished window ends the program: one whose creation fails posts no quit
+            // message, which would dismiss the error box at once.
+            if (hwnd == window.get()) {
+                window.forget();
+                PostQuitMessage(0);
+            }
             return 0;
         case WM_KILLFOCUS:
             if (flyMode) leaveFlyMode();
@@ -178,7 +180,7 @@ void DemoApp::handleKeyDown(WPARAM key, LPARAM flags) {
     const bool repeat = (flags & (LPARAM{1} << 30)) != 0;
     switch (key) {
         case VK_ESCAPE:
-            if (window) DestroyWindow(window);
+            if (window.get()) DestroyWindow(window.get());
             return;
         case 'R':
             flyCamera.active = false;  // the flight path takes over at the current scene time
@@ -216,7 +218,7 @@ void DemoApp::enterFlyMode() {
         flyCamera.startFrom(pose);
     }
     flyMode = true;
-    SetCapture(window);
+    SetCapture(window.get());
     GetCursorPos(&flyCursor);
     const RECT clip{flyCursor.x, flyCursor.y, flyCursor.x + 1, flyCursor.y + 1};
     ClipCursor(&clip);
@@ -224,7 +226,7 @@ void DemoApp::enterFlyMode() {
 }
 
 bool DemoApp::frameStep() {
-    if (!window) return false;
+    if (!window.get()) return false;
     if (screenshotRequested) {
         screenshotRequested = false;
         takeScreenshot();
@@ -241,11 +243,11 @@ bool DemoApp::frameStep() {
     }
 
     RECT client{};
-    GetClientRect(window, &client);
+    GetClientRect(window.get(), &client);
     const int32_t w = client.right - client.left, h = client.bottom - client.top;
-    if (w <= 0 || h <= 0 || IsIconic(window)) return false;
+    if (w <= 0 || h <= 0 || IsIconic(window.get())) return false;
 
-    const UINT dpi = GetDpiForWindow(window);
+    const UINT dpi = GetDpiForWindow(window.get());
     if (dpi != presenter->dpi) {
         presenter->dpi = dpi;
         createHudFonts(*presenter);
@@ -258,7 +260,7 @@ bool DemoApp::frameStep() {
     request.sceneSlot = sceneSlot;
     request.instructionSetLevel = highestInstructionSetLevel();
     request.time = now - sceneStart;
-    request.frameNumber = frameCounter++;
+    request.frameNumber = static_cast<int32_t>(frameCounter++);
     request.width = size.width;
     request.height = size.height;
     request.tileSubset = 1;

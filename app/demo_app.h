@@ -9,6 +9,7 @@
 
 #include "app/fly_camera.h"
 #include "app/options.h"
+#include "app/owned_window.h"
 #include "app/rate_line.h"
 #include "app/scale_controller.h"
 #include "engine/render_engine.h"
@@ -37,12 +38,17 @@ public:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    HWND windowHandle() const { return window; }
+    HWND windowHandle() const { return window.get(); }
     double sceneClockOrigin() const { return sceneStart; }
     const ScaleController& scale() const { return scaleController; }
     bool keyIsDown(int key) const { return key >= 0 && key < 256 && keyDown[key]; }
     bool screenshotPending() const { return screenshotRequested; }
     const std::wstring& statusText() const { return status; }
+    bool flyCameraActive() const { return flyCamera.active; }
+    bool inFlyMode() const { return flyMode; }
+    const CameraPose& flyCameraPose() const { return flyCamera.pose; }
+    double lastSubmittedSceneTime() const { return lastSubmitTime; }
+    uint32_t framesSubmitted() const { return frameCounter; }
 
     std::optional<std::wstring> screenshotFile;
     double seconds = 0.0;
@@ -55,7 +61,7 @@ private:
     void handleRawInput(LPARAM input);
 
     int32_t sceneSlot = 0;
-    HWND window = nullptr;
+    OwnedWindow window;  // a throw after its creation destroys it
     RenderEngineHandle engine;
     PresenterHandle presenter;
     FlyCamera flyCamera;
@@ -69,7 +75,7 @@ private:
     double sceneStart = 0.0;
     double lastStepTime = 0.0;
     double lastSubmitTime = 0.0;
-    int32_t frameCounter = 0;
+    uint32_t frameCounter = 0;  // wraps after 2^32 frames; requests carry it as int32
     bool screenshotRequested = false;
     std::wstring status;
     double statusTime = 0.0;
