@@ -131,6 +131,8 @@ void submitFrame(RenderEngine& engine, const FrameRequest& request) {
     const int32_t ownPitch = tilesAcross * kTileSize * 4;
     if (request.frameBuffer && request.frameBufferPitch < ownPitch)
         throw std::invalid_argument("A frame buffer's rows are too short");
+    if (request.frameBuffer && request.frameBufferSize < static_cast<int64_t>(paddedHeight) * request.frameBufferPitch)
+        throw std::invalid_argument("A frame buffer holds too few rows");
     const float resX = request.resolutionX > 0.0f ? request.resolutionX : static_cast<float>(paddedWidth);
     const float resY = request.resolutionY > 0.0f ? request.resolutionY : static_cast<float>(paddedHeight);
 

@@ -26,8 +26,11 @@ struct FrameRequest {
     float resolutionY = 0.0f;         // 0, negative or NaN: the padded height
     bool adaptive = false;            // renderTileAdaptive instead of renderTile
     const CameraPose* cameraOverride = nullptr;  // copied by submitFrame
-    uint32_t* frameBuffer = nullptr;  // caller storage, or null for the slot's own buffer
+    // Caller storage, or null for the slot's own buffer. The kernels write whole 16 × 16 tiles, so
+    // it must hold the padded frame: padded height (height rounded up to 16) × frameBufferPitch bytes.
+    uint32_t* frameBuffer = nullptr;
     int32_t frameBufferPitch = 0;     // bytes; at least tiles across × 64
+    int64_t frameBufferSize = 0;      // bytes the caller's storage holds
 };
 
 // The oldest frame in flight, as waitFrame returns it.

@@ -107,6 +107,18 @@ TEST_F(RenderEngineTest, EachInvalidRequestFailsWithItsMessage) {
          expected<std::invalid_argument>("The scene has no camera to replace")},
         {"short caller rows", [&](FrameRequest& r) { r.frameBuffer = smallBuffer; r.frameBufferPitch = 4 * 63; },
          expected<std::invalid_argument>("A frame buffer's rows are too short")},
+        // 64 × 48 needs 48 rows of 256 bytes.
+        {"caller buffer without a size",
+         [&](FrameRequest& r) { r.frameBuffer = smallBuffer; r.frameBufferPitch = 256; },
+         expected<std::invalid_argument>("A frame buffer holds too few rows")},
+        {"caller buffer a byte short",
+         [&](FrameRequest& r) { r.frameBuffer = smallBuffer; r.frameBufferPitch = 256; r.frameBufferSize = 48 * 256 - 1; },
+         expected<std::invalid_argument>("A frame buffer holds too few rows")},
+        {"caller buffer for wider rows",
+         [&](FrameRequest& r) { r.frameBuffer = smallBuffer; r.frameBufferPitch = 512; r.frameBufferSize = 48 * 256; },
+         expected<std::invalid_argument>("A frame buffer holds too few rows")},
+        {"short rows and too small", [&](FrameRequest& r) { r.frameBuffer = smallBuffer; r.frameBufferPitch = 4; },
+         expected<std::invalid_argument>("A frame buffer's rows are too short")},
         {"too many items", [](FrameRequest& r) { r.repeats = 0x40000000; },
          expected<std::invalid_argument>("Too many repeats for one job")},
         // The first failing check wins.
@@ -237,6 +249,7 @@ TEST_F(RenderEngineTest, TileSubsetsSelectByRowAndColumn) {
         r.tileSubset = c.subset;
         r.frameBuffer = buffer;
         r.frameBufferPitch = 48 * 4;
+        r.frameBufferSize = sizeof buffer;
         const FrameResult f = render(r);
         EXPECT_EQ(f.pixelCount, static_cast<int64_t>(c.rendered.size()) * 256) << c.subset;
         for (int tile = 0; tile < 6; ++tile) {
@@ -266,6 +279,7 @@ TEST_F(RenderEngineTest, CallerBufferAndCameraCopyAreUsed) {
     r.sceneSlot = kSceneSlotPelmor;  // has a camera
     r.frameBuffer = buffer.data();
     r.frameBufferPitch = 40 * 4;
+    r.frameBufferSize = static_cast<int64_t>(buffer.size() * sizeof(uint32_t));
     r.cameraOverride = &pose;
     r.time = 7.5;
     stub::record().gate = true;
@@ -347,6 +361,7 @@ TEST_F(RenderEngineTest, AbortLeavesUnstartedTilesAsTheyWere) {
     FrameRequest r = request(1024, 64);
     r.frameBuffer = buffer.data();
     r.frameBufferPitch = 1024 * 4;
+    r.frameBufferSize = static_cast<int64_t>(buffer.size() * sizeof(uint32_t));
     stub::record().gate = true;
     submitFrame(*engine, r);
     waitUntil([] { return stub::record().tilesStarted.load() >= 1; });
