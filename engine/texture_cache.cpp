@@ -82,6 +82,11 @@ void downsampleMip(const MipLevelView& src, const MipLevelView& dst) {
 
 namespace {
 
+// The kernels address a chain with 32-bit offsets, so it must stay below 2 GiB; with both sides
+// at most 16384 texels it does (16384 × 16384 gives 1.33 GiB).
+constexpr int32_t kMaxTextureSide = 16384;
+constexpr HRESULT kImageSizeOutOfRange = static_cast<HRESULT>(0x88982F51);  // WINCODEC_ERR_IMAGESIZEOUTOFRANGE
+
 // Lays the decoded image into a freshly allocated chain; returns the HRESULT.
 HRESULT fillChain(TextureEntry& entry, IWICBitmapSource* source, int32_t w, int32_t h) {
     entry.width = w;
@@ -132,6 +137,7 @@ int32_t decodeTexture(TextureEntry& entry, const std::vector<uint8_t>& bytes) {
     DecodedImage image = decodeImageFromMemory(bytes.data(), bytes.size());
     HRESULT hr = image.status;
     if (SUCCEEDED(hr) && (!image.source || image.width <= 0 || image.height <= 0)) hr = E_INVALIDARG;
+    if (SUCCEEDED(hr) && (image.width > kMaxTextureSide || image.height > kMaxTextureSide)) hr = kImageSizeOutOfRange;
     if (SUCCEEDED(hr)) hr = fillChain(entry, image.source.Get(), image.width, image.height);
     if (FAILED(hr)) resetTexture(entry);
     return hr;

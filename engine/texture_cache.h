@@ -70,5 +70,6 @@ void downsampleMip(const MipLevelView& src, const MipLevelView& dst);
 
 void resetTexture(TextureEntry& entry);
 
-// Decodes an image held in memory and lays it into the entry's chain; returns the HRESULT.
+// Decodes an image held in memory and lays it into the entry's chain; returns the HRESULT. An image
+// wider or taller than 16384 texels fails: its chain could reach 2 GiB.
 int32_t decodeTexture(TextureEntry& entry, const std::vector<uint8_t>& bytes);

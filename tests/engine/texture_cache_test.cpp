@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <stdexcept>
 #include <string>
@@ -88,6 +89,50 @@ TEST(TextureCache, AMissingResourceFailsEveryTime) {
             EXPECT_STREQ(e.what(), "Missing texture resource TEXTURE_NOT_THERE");
         }
     }
+}
+
+// A 24-bit BMP of w × h texels, every texel the same grey.
+std::vector<uint8_t> greyBmp(int32_t w, int32_t h) {
+    const uint32_t rowBytes = (uint32_t(w) * 3 + 3) & ~3u;
+    const uint32_t pixelBytes = rowBytes * uint32_t(h);
+    std::vector<uint8_t> bmp(54 + pixelBytes, 0x80);
+    auto put = [&](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) bmp[at + i] = uint8_t(value >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, 54 + pixelBytes, 4);
+    put(6, 0, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, uint32_t(w), 4);
+    put(22, uint32_t(h), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (size_t i = 30; i < 54; ++i) bmp[i] = 0;
+    return bmp;
+}
+
+TEST(TextureCache, ATextureWhoseChainCouldReachTwoGiBFailsToDecode) {
+    struct Case { int32_t width, height; bool decodes; };
+    const Case cases[] = {{16384, 1, true}, {1, 16384, true}, {16385, 1, false}, {1, 16385, false}};
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);  // as on a decode thread
+    for (const Case& c : cases) {
+        TextureEntry entry;
+        const int32_t status = decodeTexture(entry, greyBmp(c.width, c.height));
+        const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height);
+        if (c.decodes) {
+            EXPECT_EQ(status, S_OK) << what;
+            EXPECT_EQ(entry.width, c.width) << what;
+            EXPECT_NE(entry.pixels, nullptr) << what;
+        } else {
+            EXPECT_EQ(static_cast<uint32_t>(status), 0x88982F51u) << what << ": image size out of range";
+            EXPECT_EQ(entry.pixels, nullptr) << what;
+            EXPECT_EQ(entry.width, 0) << what;
+            EXPECT_EQ(entry.totalSize, 0) << what;
+        }
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
 }
 
 TEST(MipChain, LevelsHalveDownToOneTexel) {
