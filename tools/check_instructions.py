@@ -4,6 +4,11 @@
 Each build of the program is compiled for one set (x86-64 baseline for everything outside the
 kernel builds). A stray instruction would only fault on an older processor, so this check reads
 every instruction of the objects and names the extension each one needs.
+
+With --no-lane-branches it also fails on a conditional jump that tests a single lane of a vector
+register moved into a general register (pextrd, movd, extractps, then test or cmp, then jcc): the
+shape a compiler gives a vector select or blend that it could not keep on vectors. The vector
+builds must not have it; no test of their results would notice it, only their speed.
 """
 import argparse
 import re
@@ -129,20 +134,101 @@ def classify(mnemonic, operands):
     return "base"
 
 
+# Moves of one vector lane into a general register, and the instructions besides conditional
+# jumps that read or write the integer flags in between.
+LANE_EXTRACTS = words("pextrd pextrq vpextrd vpextrq movd movq vmovd vmovq extractps vextractps")
+LANE_TESTS = words("test testl testq cmp cmpl cmpq bt btl btq")
+GENERAL_REGISTER = re.compile(r"^%(r[0-9]+[dwb]?|[re]?[abcd]x|[abcd]l|[re]?[sd]il?|[re]?[sb]pl?)$")
+FLAG_WRITERS = words("add sub and or xor inc dec neg not adc sbb shl shr sar rol ror bt bts btr btc "
+                     "imul mul popcnt lzcnt tzcnt bsf bsr comiss ucomiss comisd ucomisd vcomiss "
+                     "vucomiss vcomisd vucomisd ptest vptest vtestps vtestpd kortestw kortestb ktestw")
+
+
+def register_name(operand):
+    """The 64-bit register a general-register operand belongs to (eax, ax, al -> rax), else None."""
+    operand = operand.strip()
+    if not GENERAL_REGISTER.match(operand):
+        return None
+    name = operand[1:]
+    if re.match(r"r[0-9]+", name):
+        return re.match(r"r[0-9]+", name).group(0)
+    core = name.lstrip("re")
+    core = core[:-1] if core.endswith("l") and core not in ("sil", "dil", "spl", "bpl") else core
+    core = {"a": "ax", "b": "bx", "c": "cx", "d": "dx", "sil": "si", "dil": "di", "spl": "sp", "bpl": "bp"}.get(core, core)
+    return "r" + core
+
+
+def split_operands(operands):
+    """Operands of an AT&T instruction, split at the commas outside parentheses; comments dropped."""
+    operands = operands.split("#")[0].split("<")[0]
+    parts, depth, current = [], 0, ""
+    for ch in operands:
+        if ch == "(":
+            depth += 1
+        elif ch == ")":
+            depth -= 1
+        if ch == "," and depth == 0:
+            parts.append(current.strip())
+            current = ""
+        else:
+            current += ch
+    if current.strip():
+        parts.append(current.strip())
+    return parts
+
+
+class LaneBranchTracker:
+    """Follows, within one function, general registers that hold a vector lane, and flags tested
+    from them, and reports a conditional jump on those flags."""
+
+    def __init__(self):
+        self.reset()
+
+    def reset(self):
+        self.lane_registers = set()
+        self.flags_from_lane = None
+
+    def step(self, mnemonic, operands, text):
+        ops = split_operands(operands)
+        if mnemonic.startswith("j") and mnemonic not in ("jmp", "jmpq"):
+            hit = self.flags_from_lane
+            self.flags_from_lane = None
+            return hit and f"'{hit}' then '{text}' branch on a vector lane"
+        if mnemonic in LANE_TESTS:
+            tested = [register_name(op) for op in ops]
+            lane = [r for r in tested if r in self.lane_registers]
+            self.flags_from_lane = f"{mnemonic} {operands.strip()}" if lane else None
+            return None
+        if mnemonic in FLAG_WRITERS or mnemonic.startswith(("set", "cmov", "call", "ret")):
+            self.flags_from_lane = None
+        if mnemonic.startswith(("call", "ret")) or mnemonic in ("jmp", "jmpq"):
+            self.reset()
+            return None
+        destination = register_name(ops[-1]) if ops else None
+        if destination:
+            if mnemonic in LANE_EXTRACTS and any(SIMD_REGISTER.search(op) for op in ops[:-1]):
+                self.lane_registers.add(destination)
+            else:
+                self.lane_registers.discard(destination)
+        return None
+
+
 LINE = re.compile(r"^\s*[0-9a-f]+:\s+(.*)$")
 SYMBOL = re.compile(r"^[0-9a-f]+ <(.+)>:$")
 
 
-def check_object(objdump, path, allowed):
+def check_object(objdump, path, allowed, lane_branches_allowed=True):
     result = subprocess.run([objdump, "-d", "--no-show-raw-insn", path], capture_output=True, text=True)
     if result.returncode != 0:
         return [f"{path}: objdump failed: {result.stderr.strip()}"]
     problems = []
     symbol = "?"
+    lanes = LaneBranchTracker()
     for line in result.stdout.splitlines():
         sym = SYMBOL.match(line)
         if sym:
             symbol = sym.group(1)
+            lanes.reset()
             continue
         m = LINE.match(line)
         if not m:
@@ -157,6 +243,9 @@ def check_object(objdump, path, allowed):
         extension = classify(mnemonic, operands)
         if extension not in allowed:
             problems.append(f"{path}: {symbol}: '{m.group(1).strip()}' needs {extension}")
+        lane_branch = lanes.step(mnemonic, operands, m.group(1).strip())
+        if lane_branch and not lane_branches_allowed:
+            problems.append(f"{path}: {symbol}: {lane_branch}")
     return problems
 
 
@@ -164,18 +253,22 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
     parser.add_argument("--isa", required=True, help="x86-64, sse2, sse4, avx, avx2, avx512skx, avx512icl, avx512spr")
+    parser.add_argument("--no-lane-branches", action="store_true",
+                        help="also fail on conditional jumps that test a single vector lane")
     parser.add_argument("objects", nargs="+")
     args = parser.parse_args()
     allowed = allowed_extensions(args.isa)
     problems = []
     for path in args.objects:
-        problems += check_object(args.objdump, path, allowed)
+        problems += check_object(args.objdump, path, allowed, not args.no_lane_branches)
     for problem in problems[:200]:
         print(problem)
     if problems:
-        print(f"{len(problems)} instructions beyond {args.isa} in {len(args.objects)} objects")
+        print(f"{len(problems)} findings (instructions beyond {args.isa}"
+              f"{', branches on vector lanes' if args.no_lane_branches else ''}) in {len(args.objects)} objects")
         return 1
-    print(f"{len(args.objects)} objects use only {args.isa} instructions")
+    print(f"{len(args.objects)} objects use only {args.isa} instructions"
+          f"{' and branch on no vector lane' if args.no_lane_branches else ''}")
     return 0
 
 

@@ -194,9 +194,10 @@ struct AvxBackend : LaneOps {
     static bool any(M m) { return !_mm256_testz_ps(_mm256_or_ps(m.h[0], m.h[1]), _mm256_or_ps(m.h[0], m.h[1])); }
     static bool all(M m) { return m.bits() == 0xFFFFu; }
 
-    static F select(M m, F a, F b) {
-        return F(_mm256_blendv_ps(b.h[0], a.h[0], m.h[0]), _mm256_blendv_ps(b.h[1], a.h[1], m.h[1]));
-    }
+    // Bitwise: GCC turns a 256-bit blendv whose mask is a comparison into one branch per lane
+    // when AVX2 is off. The mask lanes are all ones or all zeros, so the bits are the same.
+    static __m256 blendHalf(__m256 m, __m256 a, __m256 b) { return _mm256_or_ps(_mm256_and_ps(m, a), _mm256_andnot_ps(m, b)); }
+    static F select(M m, F a, F b) { return F(blendHalf(m.h[0], a.h[0], b.h[0]), blendHalf(m.h[1], a.h[1], b.h[1])); }
     static I select(M m, I a, I b) {
         I r;
         for (int k = 0; k < 4; ++k) {
