@@ -85,10 +85,17 @@ void distance(const float* xyz, float threshold, const int32_t* active, float* o
     for (int i = 0; i < W; ++i) out[i] = d[i];
 }
 
+void floorLanes(const float* a, float* out) {
+    Backend::F x;
+    for (int i = 0; i < W; ++i) x[i] = a[i];
+    const Backend::F r = Backend::floor(x);
+    for (int i = 0; i < W; ++i) out[i] = r[i];
+}
+
 }  // namespace
 
 const VectorProbe& probe() {
-    static const VectorProbe p{W, walkWithStub, math, shadeScene, gather, distance};
+    static const VectorProbe p{W, walkWithStub, math, shadeScene, gather, distance, floorLanes};
     return p;
 }
 

@@ -26,6 +26,8 @@ struct VectorProbe {
     // The build's scene distance of `width` points (x, y, z, `width` floats each) with an early-out
     // threshold, under a lane mask (nonzero = active).
     void (*distance)(const float* xyz, float threshold, const int32_t* active, float* out);
+    // The build's floor of `width` lanes.
+    void (*floor)(const float* a, float* out);
 };
 
 #define ZP_DECLARE_VECTOR_PROBE(ns) \

@@ -162,13 +162,8 @@ struct Avx2Backend : LaneOps {
     // The processor's truncating conversion: NaN and out-of-range values give INT32_MIN.
     static I truncToInt(F a) { return I(_mm256_cvttps_epi32(a.h[0]), _mm256_cvttps_epi32(a.h[1])); }
 
-    // Largest whole number not above a, as the reference forms it (truncate, step down where the
-    // truncation lies above); values of 2^23 and more (and NaN) are whole already.
-    static F floor(F a) {
-        const F t = toFloat(truncToInt(a));
-        const F f = select(t > a, t - F(1.0f), t);
-        return select(abs(a) < F(8388608.0f), f, a);
-    }
+    // Largest whole number not above a, −0 kept: the rounding instruction toward −∞.
+    static F floor(F a) { return F(_mm256_floor_ps(a.h[0]), _mm256_floor_ps(a.h[1])); }
 
     static F toFloat(I a) { return F(_mm256_cvtepi32_ps(a.h[0]), _mm256_cvtepi32_ps(a.h[1])); }
     // The 32 bits read as an unsigned number, rounded once: the high 16 bits times 2^16 and the

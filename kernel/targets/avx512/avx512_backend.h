@@ -152,12 +152,10 @@ struct Avx512Backend : LaneOps {
     // The processor's truncating conversion: NaN and out-of-range values give INT32_MIN.
     static I truncToInt(F a) { return I(_mm512_cvttps_epi32(a.h[0]), _mm512_cvttps_epi32(a.h[1])); }
 
-    // Largest whole number not above a, as the reference forms it (truncate, step down where the
-    // truncation lies above); values of 2^23 and more (and NaN) are whole already.
+    // Largest whole number not above a, −0 kept: the rounding instruction toward −∞.
     static F floor(F a) {
-        const F t = toFloat(truncToInt(a));
-        const F f = select(t > a, t - F(1.0f), t);
-        return select(abs(a) < F(8388608.0f), f, a);
+        constexpr int kDown = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+        return F(_mm512_roundscale_ps(a.h[0], kDown), _mm512_roundscale_ps(a.h[1], kDown));
     }
 
     static F toFloat(I a) { return F(_mm512_cvtepi32_ps(a.h[0]), _mm512_cvtepi32_ps(a.h[1])); }

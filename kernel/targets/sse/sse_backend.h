@@ -211,12 +211,19 @@ struct SseBackend : LaneOps {
     // The processor's truncating conversion: NaN and out-of-range values give INT32_MIN.
     static I truncToInt(F a) { return I(_mm_cvttps_epi32(a.h[0]), _mm_cvttps_epi32(a.h[1])); }
 
-    // Largest whole number not above a, as the reference forms it (truncate, step down where the
-    // truncation lies above; -0 gives +0); values of 2^23 and more (and NaN) are whole already.
-    static F floor(F a) {
-        const F t = toFloat(truncToInt(a));
-        const F f = select(t > a, t - F(1.0f), t);
-        return select(abs(a) < F(8388608.0f), f, a);
+    // Largest whole number not above a, −0 kept: the rounding instruction toward −∞ in the
+    // SSE4.1 build. SSE2 truncates, steps down where the truncation lies above, and clamps into
+    // [a − 1, a] (the larger of it and a − 1, then the smaller of that and a), which is exact also
+    // where the truncation fails (2^31 and more, infinities, NaN) and gives −0 for −0.
+    static F floor(F a) { return F(floor4(a.h[0]), floor4(a.h[1])); }
+    static __m128 floor4(__m128 a) {
+#ifdef __SSE4_1__
+        return _mm_floor_ps(a);
+#else
+        const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(a));
+        const __m128 stepped = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, a), _mm_set1_ps(1.0f)));
+        return _mm_min_ps(_mm_max_ps(stepped, _mm_sub_ps(a, _mm_set1_ps(1.0f))), a);
+#endif
     }
 
     static F toFloat(I a) { return F(_mm_cvtepi32_ps(a.h[0]), _mm_cvtepi32_ps(a.h[1])); }
