@@ -89,13 +89,13 @@ inline Vec3<B> fetchBilinear(const TextureSlot& slot, bool fast, typename B::I l
     I width, height, pitch(0u), offset(0u), shift(0u), start(0u);
     if (fast) {
         const int32_t k = highestSetBit(static_cast<uint32_t>(slot.levelWidth[0]));
-        // Bits 0, 2, ..., 2k − 2: the texel count of levels 0 .. L − 1 is 4·((M >> 2s) << 2s).
+        // Bits 0, 2, ..., 2k − 2: the texel count of levels 0 .. L − 1 is 4·(M AND −4^s), the
+        // bits of M from 2s up; one left shift per lane, no right shift.
         const uint32_t everyOtherBit = 0x15555555u & ((1u << (2 * k)) - 1u);
         shift = I(static_cast<uint32_t>(k)) - level;
         width = B::shiftLeft(I(1u), shift);
         height = width;
-        const I twice = shift + shift;
-        start = B::shiftLeft(B::shiftRightLogical(I(everyOtherBit), twice), twice) << 2;
+        start = ((I(0u) - B::shiftLeft(I(1u), shift + shift)) & I(everyOtherBit)) << 2;
     } else {
         width = B::gather32(slot.levelWidth, level, mask);
         height = B::gather32(slot.levelHeight, level, mask);

@@ -139,7 +139,9 @@ struct SseBackend : LaneOps {
         friend I operator<<(I a, int n) { return I(_mm_slli_epi32(a.h[0], n), _mm_slli_epi32(a.h[1], n)); }
     };
 
-    // Shifts by a count per lane, each count in [0, 31]; no instruction here does that, so lane by lane.
+    // Shifts by a count per lane, each count in [0, 31]; no instruction here does that. Left: a
+    // product with 2^count, built in a float's exponent field (2^31 converts to 0x80000000, which
+    // is the word wanted). Right: lane by lane.
     static void toWords(I a, uint32_t* w) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(w), a.h[0]);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4), a.h[1]);
@@ -147,12 +149,11 @@ struct SseBackend : LaneOps {
     static I fromWords(const uint32_t* w) {
         return I(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 4)));
     }
+    static __m128i powerOfTwo4(__m128i count) {
+        return _mm_cvttps_epi32(_mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(count, _mm_set1_epi32(127)), 23)));
+    }
     static I shiftLeft(I a, I count) {
-        uint32_t x[kWidth], n[kWidth];
-        toWords(a, x);
-        toWords(count, n);
-        for (int i = 0; i < kWidth; ++i) x[i] <<= n[i] & 31u;
-        return fromWords(x);
+        return I(mullo4(a.h[0], powerOfTwo4(count.h[0])), mullo4(a.h[1], powerOfTwo4(count.h[1])));
     }
     static I shiftRightLogical(I a, I count) {
         uint32_t x[kWidth], n[kWidth];
