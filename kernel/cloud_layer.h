@@ -102,7 +102,7 @@ inline Vec3<B> applyClouds(const FrameConstants& fc, const Vec3<B>& colour, cons
     const F alphaB = dB * fade;
     const float warm[3] = {1.0f, 0.45f, 0.2f};
 
-    auto channel = [&](int c, const F& under) {
+    auto channel = [&](int c, const F& under) ZP_FORCE_INLINE_LAMBDA {
         const float ambient = 0.85f * (0.5f * fc.skyHorizonColor[c] + 0.6f * fc.skyZenithColor[c]);
         const float glow = ((warm[c] * 0.25f) * fc.twilightFactor) * fc.dayFactor;
         const F direct = ((F(1.5f * fc.lightColor[c]) * transmitted) * edge) * phase;

@@ -18,13 +18,13 @@ inline float nightFactor(const FrameConstants& fc) {
 
 // A hash read as an unsigned number times 2^−32.
 template <class B>
-inline typename B::F hashUnit(typename B::I h) {
+ZP_FORCE_INLINE typename B::F hashUnit(typename B::I h) {
     return B::unsignedToFloat(h) * typename B::F(0x1p-32f);
 }
 
 // The hash of a star cell moved by a fixed offset: each sum rounded to float, then truncated.
 template <class B>
-inline typename B::F cellOffsetHash(const Vec3<B>& cell, float offset) {
+ZP_FORCE_INLINE typename B::F cellOffsetHash(const Vec3<B>& cell, float offset) {
     using F = typename B::F;
     return hashUnit<B>(latticeHash<B>(B::truncToInt(cell.x + F(offset)), B::truncToInt(cell.y + F(offset)),
                                       B::truncToInt(cell.z + F(offset))));

@@ -4,11 +4,12 @@
 // is rounded toward zero, so that the hash values do not depend on the rounding of one product.
 
 #include "kernel/exact_product.h"
+#include "kernel/force_inline.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 
 template <class B>
-inline typename B::F sinRadians(typename B::F x) {
+ZP_FORCE_INLINE typename B::F sinRadians(typename B::F x) {
     using F = typename B::F;
     using I = typename B::I;
     F hi = x * F(kInverseTwoPi.value);

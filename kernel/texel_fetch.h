@@ -109,7 +109,7 @@ inline Vec3<B> fetchBilinear(const TextureSlot& slot, bool fast, typename B::I l
     const I c0 = cx.index & wrapX, c1 = (cx.index + I(1u)) & wrapX;
     const I r0 = cy.index & wrapY, r1 = (cy.index + I(1u)) & wrapY;
 
-    auto texelIndex = [&](I c, I r) -> I {
+    auto texelIndex = [&](I c, I r) ZP_FORCE_INLINE_LAMBDA -> I {
         if (fast) return (start + B::shiftLeft(r, shift)) + c;
         return B::shiftRightArithmetic((offset + r * pitch) + (c << 2), 2);  // a byte offset, rounded down to a texel
     };
@@ -123,9 +123,9 @@ inline Vec3<B> fetchBilinear(const TextureSlot& slot, bool fast, typename B::I l
     const F w00 = gx * gy, w10 = fx * gy, w11 = fx * fy, w01 = gx * fy;
 
     // Each term (byte × 1/255) × weight, summed in tap order.
-    auto channel = [&](int bitOffset) -> F {
+    auto channel = [&](int bitOffset) ZP_FORCE_INLINE_LAMBDA -> F {
         const I byteMask(0xFFu);
-        auto value = [&](I t) { return B::toFloat((t >> bitOffset) & byteMask) * F(kTexelChannelScale); };
+        auto value = [&](I t) ZP_FORCE_INLINE_LAMBDA { return B::toFloat((t >> bitOffset) & byteMask) * F(kTexelChannelScale); };
         F sum = value(t00) * w00;
         sum = B::madd(value(t10), w10, sum);
         sum = B::madd(value(t11), w11, sum);

@@ -32,7 +32,7 @@ inline typename B::M planeLanes(typename B::F w, typename B::M mask) {
 
 // col + w × c in the given lanes.
 template <class B>
-inline Vec3<B> addWeighted(const Vec3<B>& col, typename B::F w, const Vec3<B>& c, typename B::M lanes) {
+ZP_FORCE_INLINE Vec3<B> addWeighted(const Vec3<B>& col, typename B::F w, const Vec3<B>& c, typename B::M lanes) {
     return {B::select(lanes, B::madd(w, c.x, col.x), col.x), B::select(lanes, B::madd(w, c.y, col.y), col.y),
             B::select(lanes, B::madd(w, c.z, col.z), col.z)};
 }

@@ -23,21 +23,21 @@ struct ValleyTerms {
 
 // min(a, b) less the blend of radius 1.
 template <class B>
-inline typename B::F smoothMinRadius1(typename B::F a, typename B::F b) {
+ZP_FORCE_INLINE typename B::F smoothMinRadius1(typename B::F a, typename B::F b) {
     using F = typename B::F;
     const F h = B::max(F(1.0f) - B::abs(a - b), F(0.0f));
     return B::min(a, b) - (h * h) * F(0.25f);
 }
 
 template <class B>
-inline typename B::F smoothMinRadius15(typename B::F a, typename B::F b) {
+ZP_FORCE_INLINE typename B::F smoothMinRadius15(typename B::F a, typename B::F b) {
     using F = typename B::F;
     const F h = B::max(F(1.5f) - B::abs(a - b), F(0.0f)) * F(0.6666667f);
     return B::min(a, b) - ((h * h) * F(1.5f)) * F(0.25f);
 }
 
 template <class B>
-inline typename B::F smoothMaxRadius2(typename B::F a, typename B::F b) {
+ZP_FORCE_INLINE typename B::F smoothMaxRadius2(typename B::F a, typename B::F b) {
     using F = typename B::F;
     const F h = B::max(F(2.0f) - B::abs(a - b), F(0.0f)) * F(0.5f);
     return B::madd((h * h) * F(2.0f), F(0.25f), B::max(a, b));
@@ -46,7 +46,7 @@ inline typename B::F smoothMaxRadius2(typename B::F a, typename B::F b) {
 // Steps that only lanes of the mask need are skipped when none of them does; every lane that is
 // computed gets the value its own point gives.
 template <class B>
-inline ValleyTerms<B> valleyTerms(const Vec3<B>& p, typename B::M mask) {
+ZP_FORCE_INLINE ValleyTerms<B> valleyTerms(const Vec3<B>& p, typename B::M mask) {
     using F = typename B::F;
     using M = typename B::M;
     const F zero(0.0f);

@@ -14,49 +14,49 @@ constexpr uint32_t kHashY = 0xE336BEB9u;
 constexpr uint32_t kHashZ = 0xA6D23E7Fu;
 
 template <class B>
-inline typename B::I latticeHash(typename B::I i, typename B::I j) {
+ZP_FORCE_INLINE typename B::I latticeHash(typename B::I i, typename B::I j) {
     using I = typename B::I;
     return ((i * I(kHashX)) ^ (j * I(kHashY))) * I(kHashX);
 }
 
 template <class B>
-inline typename B::I latticeHash(typename B::I i, typename B::I j, typename B::I k) {
+ZP_FORCE_INLINE typename B::I latticeHash(typename B::I i, typename B::I j, typename B::I k) {
     using I = typename B::I;
     return ((i * I(kHashX)) ^ (j * I(kHashY)) ^ (k * I(kHashZ))) * I(kHashX);
 }
 
 // The same hash under the names the distance fields and the material use.
 template <class B>
-inline typename B::I cellHash2(typename B::I i, typename B::I j) {
+ZP_FORCE_INLINE typename B::I cellHash2(typename B::I i, typename B::I j) {
     return latticeHash<B>(i, j);
 }
 
 template <class B>
-inline typename B::I cellHash3(typename B::I i, typename B::I j, typename B::I k) {
+ZP_FORCE_INLINE typename B::I cellHash3(typename B::I i, typename B::I j, typename B::I k) {
     return latticeHash<B>(i, j, k);
 }
 
 // The corner value 2 × float(h >> 1), in [0, 2^32]; the noise scales by 2^−32 at the end.
 template <class B>
-inline typename B::F latticeCornerValue(typename B::I h) {
+ZP_FORCE_INLINE typename B::F latticeCornerValue(typename B::I h) {
     using F = typename B::F;
     return F(2.0f) * B::toFloat(h >> 1);
 }
 
 // Smoothstep weight of a fraction in [0, 1): (3 − 2t) × (t × t).
 template <class B>
-inline typename B::F latticeWeight(typename B::F t) {
+ZP_FORCE_INLINE typename B::F latticeWeight(typename B::F t) {
     using F = typename B::F;
     return (F(3.0f) - F(2.0f) * t) * (t * t);
 }
 
 template <class B>
-inline typename B::F latticeLerp(typename B::F a, typename B::F b, typename B::F s) {
+ZP_FORCE_INLINE typename B::F latticeLerp(typename B::F a, typename B::F b, typename B::F s) {
     return B::madd(b - a, s, a);
 }
 
 template <class B>
-inline typename B::F valueNoise2(typename B::F x, typename B::F z) {
+ZP_FORCE_INLINE typename B::F valueNoise2(typename B::F x, typename B::F z) {
     using F = typename B::F;
     using I = typename B::I;
     const F fx = B::floor(x), fz = B::floor(z);
@@ -77,7 +77,7 @@ inline typename B::F valueNoise2(typename B::F x, typename B::F z) {
 }
 
 template <class B>
-inline typename B::F valueNoise3(typename B::F x, typename B::F y, typename B::F z) {
+ZP_FORCE_INLINE typename B::F valueNoise3(typename B::F x, typename B::F y, typename B::F z) {
     using F = typename B::F;
     using I = typename B::I;
     const F fx = B::floor(x), fy = B::floor(y), fz = B::floor(z);
@@ -85,7 +85,7 @@ inline typename B::F valueNoise3(typename B::F x, typename B::F y, typename B::F
     const I hx0 = B::truncToInt(fx) * I(kHashX), hx1 = hx0 + I(kHashX);
     const I hy0 = B::truncToInt(fy) * I(kHashY), hy1 = hy0 + I(kHashY);
     const I hz0 = B::truncToInt(fz) * I(kHashZ), hz1 = hz0 + I(kHashZ);
-    auto corner = [&](I hx, I hy, I hz) { return latticeCornerValue<B>((hx ^ hy ^ hz) * I(kHashX)); };
+    auto corner = [&](I hx, I hy, I hz) ZP_FORCE_INLINE_LAMBDA { return latticeCornerValue<B>((hx ^ hy ^ hz) * I(kHashX)); };
 
     const F x00 = latticeLerp<B>(corner(hx0, hy0, hz0), corner(hx1, hy0, hz0), sx);
     const F x10 = latticeLerp<B>(corner(hx0, hy1, hz0), corner(hx1, hy1, hz0), sx);
