@@ -14,6 +14,7 @@
 #include "kernel/targets/avx/avx_math.h"
 
 #include "kernel/lane_ops.h"
+#include "kernel/targets/common/word_gather4.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 
@@ -174,9 +175,15 @@ struct AvxBackend : LaneOps {
     }
 
     // Gather of 32-bit words: each lane in the mask reads the word at base + 4 × index (index
-    // signed); lanes outside the mask read nothing and get 0.
+    // signed); lanes outside the mask read nothing and get 0. A full mask loads every lane
+    // without a test.
     static I gather32(const void* base, I index, M mask) {
         const uint32_t active = mask.bits();
+        if (active == 0xFFFFu) {
+            I r;
+            for (int k = 0; k < 4; ++k) r.q[k] = gatherWords4(base, index.q[k]);
+            return r;
+        }
         uint32_t at[kWidth], words[kWidth];
         storeWords(at, index);
         for (int i = 0; i < kWidth; ++i) {

@@ -17,6 +17,7 @@
 #include "kernel/kernel_namespace.h"
 
 #include "kernel/lane_ops.h"
+#include "kernel/targets/common/word_gather4.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 
@@ -166,9 +167,11 @@ struct SseBackend : LaneOps {
     static I shiftRightArithmetic(I a, int n) { return I(_mm_srai_epi32(a.h[0], n), _mm_srai_epi32(a.h[1], n)); }
 
     // Gather of 32-bit words, one lane at a time, lowest first: each lane in the mask reads the
-    // word at base + 4 × index (index signed); lanes outside it read nothing and get 0.
+    // word at base + 4 × index (index signed); lanes outside it read nothing and get 0. A full
+    // mask loads every lane without a test.
     static I gather32(const void* base, I index, M mask) {
         const uint32_t active = mask.bits();
+        if (active == 0xFFu) return I(gatherWords4(base, index.h[0]), gatherWords4(base, index.h[1]));
         uint32_t at[kWidth], r[kWidth];
         toWords(index, at);
         for (int i = 0; i < kWidth; ++i) {
