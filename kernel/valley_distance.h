@@ -67,6 +67,8 @@ inline typename B::F valleyDistance(const Vec3<B>& p, float threshold, typename 
     float weight = 1.0f, rest = kReliefWeightTotal;
     F sum(0.0f), first(0.0f), d(0.0f);
     const F slack = (F(1.0f) - v.sand) * F(0.5f) * v.A;
+    // Unrolled, so that the octave weights and the rest of their sum are constants.
+#pragma GCC unroll 5
     for (int octave = 0; octave < kReliefOctaves; ++octave) {
         const F n = valueNoise2<B>(qx, qz) - F(0.5f);
         if (octave == 0) first = n;
