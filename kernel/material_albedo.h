@@ -31,10 +31,11 @@ inline Vec3<B> mixLinear(const Vec3<B>& a, const float b[3], typename B::F t) {
     return {mixLinear<B>(a.x, F(b[0]), t), mixLinear<B>(a.y, F(b[1]), t), mixLinear<B>(a.z, F(b[2]), t)};
 }
 
+// Lanes outside the mask raise 1 to the power 1.
 template <class B>
-inline Vec3<B> powTextureGamma(const Vec3<B>& c) {
+inline Vec3<B> powTextureGamma(const Vec3<B>& c, typename B::M mask) {
     const typename B::F g(kTextureGamma);
-    return {B::pow(c.x, g), B::pow(c.y, g), B::pow(c.z, g)};
+    return {B::pow(c.x, g, mask), B::pow(c.y, g, mask), B::pow(c.z, g, mask)};
 }
 
 // The albedo given the source of its two texture samples: sample(slot, scale, mask) returns the
@@ -47,7 +48,7 @@ inline Vec3<B> materialAlbedoFromSamples(Sampler& sample, const Vec3<B>& p, cons
     auto S = [](F x) { return smoothstep<B>(x); };
     auto N = [](F x, F z) { return valueNoise2<B>(x, z); };
 
-    const Vec3<B> rockLin = powTextureGamma<B>(sample(kRockTextureSlot, kRockTextureScale, mask));
+    const Vec3<B> rockLin = powTextureGamma<B>(sample(kRockTextureSlot, kRockTextureScale, mask), mask);
 
     // Valley steepness and the offset at which the wall reaches the shelf (both forms give 16 at u = 8).
     const F m = valleyWallSteepness<B>(p.z);
@@ -101,7 +102,7 @@ inline Vec3<B> materialAlbedoFromSamples(Sampler& sample, const Vec3<B>& p, cons
 
     const M sandLanes = mask & (sand > F(0.0f));
     if (B::any(sandLanes)) {
-        const Vec3<B> sandLin = powTextureGamma<B>(sample(kSandTextureSlot, kSandTextureScale, sandLanes));
+        const Vec3<B> sandLin = powTextureGamma<B>(sample(kSandTextureSlot, kSandTextureScale, sandLanes), sandLanes);
         const F wet = mixLinear<B>(F(0.6f), F(1.0f), S(yy * F(2.2222223f)));
         colour.x = B::select(sandLanes, mixLinear<B>(colour.x, sandLin.x * wet, sand), colour.x);
         colour.y = B::select(sandLanes, mixLinear<B>(colour.y, sandLin.y * wet, sand), colour.y);

@@ -31,14 +31,15 @@ ZP_FORCE_INLINE typename B::F cellOffsetHash(const Vec3<B>& cell, float offset) 
 }
 
 // Where only a formula is given, sums and products run left to right (a dot product or a
-// length is (x + y) + z) and the fourth power of the brightness is (x²)².
+// length is (x + y) + z) and the fourth power of the brightness is (x²)². Lanes outside the mask
+// get 0.
 template <class B>
-inline Vec3<B> nightSkyColor(const FrameConstants& fc, const Vec3<B>& rd) {
+inline Vec3<B> nightSkyColor(const FrameConstants& fc, const Vec3<B>& rd, typename B::M mask) {
     using F = typename B::F;
     const Vec3<B> none{F(0.0f), F(0.0f), F(0.0f)};
     const float night = nightFactor<B>(fc);
     if (!(night > 0.0f)) return none;
-    const auto live = rd.y > F(0.0f);
+    const auto live = mask & (rd.y > F(0.0f));
     if (!B::any(live)) return none;
 
     // Stars: one cell of 260 × rd in about 3.5 per cent holds one.
@@ -71,7 +72,7 @@ inline Vec3<B> nightSkyColor(const FrameConstants& fc, const Vec3<B>& rd) {
     // The moon's glow, and its disc within 1.2 radii.
     const float* moon = fc.moonDirection;
     const F mu = (rd.x * F(moon[0]) + rd.y * F(moon[1])) + rd.z * F(moon[2]);
-    const F glow = B::pow(B::max(mu, F(0.0f)), F(300.0f));
+    const F glow = B::pow(B::max(mu, F(0.0f)), F(300.0f), live);
     const F dm = B::sqrt(B::max((F(1.0f) - mu) * F(2.0f), F(0.0f))) / F(0.0055f);
     const auto onDisc = live & (dm < F(1.2f));
     F surface = F(0.0f), edge = F(0.0f);

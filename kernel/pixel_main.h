@@ -119,7 +119,7 @@ inline void shadePixels(const PixelContext<B>& ctx, float* out, typename B::F fx
     const M hazeOnly = (!water) & haze;
     Vec3<B> colour{F(0.0f), F(0.0f), F(0.0f)};
 
-    if (B::any(hazeOnly)) colour = selectColour<B>(hazeOnly, skyColor<B>(fc, rd), colour);
+    if (B::any(hazeOnly)) colour = selectColour<B>(hazeOnly, skyColor<B>(fc, rd, hazeOnly), colour);
     if (B::any(water)) colour = selectColour<B>(water, shadeWater<B>(ctx.textureSlots, fc, ro, rd, tw, water), colour);
     if (B::any(terrain)) {
         const Vec3<B> p{B::madd(rd.x, t, ro.x), B::madd(rd.y, t, ro.y), B::madd(rd.z, t, ro.z)};
@@ -133,14 +133,14 @@ inline void shadePixels(const PixelContext<B>& ctx, float* out, typename B::F fx
         colour = selectColour<B>(terrain, lit, colour);
     }
     const M fogged = tS < F(kNoHit);
-    if (B::any(fogged)) colour = selectColour<B>(fogged, applyFog<B>(fc, colour, rd, tS), colour);
+    if (B::any(fogged)) colour = selectColour<B>(fogged, applyFog<B>(fc, colour, rd, tS, fogged), colour);
     const M open = !fogged;
-    if (B::any(open)) colour = selectColour<B>(open, openSkyColor<B>(fc, ro, rd), colour);
+    if (B::any(open)) colour = selectColour<B>(open, openSkyColor<B>(fc, ro, rd, open), colour);
 
     // Vignette: 1 at the centre, 0 at the edges.
     const F qx = fx / Wl, qy = fy / Hl;
     const F vignette = (F(1.0f) - qy) * ((F(1.0f) - qx) * ((qx * F(16.0f)) * qy));
-    const F dim = B::pow(vignette, F(0.12f));
+    const F dim = B::pow(vignette, F(0.12f), B::allLanes());
     colour = toneShoulder<B>({colour.x * dim, colour.y * dim, colour.z * dim});
 
     auto encode = [](const F& c) { return B::sqrt(saturate<B>(c)); };

@@ -34,10 +34,10 @@ inline Vec3<B> selectColour(typename B::M m, const Vec3<B>& a, const Vec3<B>& b)
 // rounding puts 1 − max(−c, 0) a few ulp below 0 when the view meets the water head-on, where
 // powf would give NaN.
 template <class B>
-inline typename B::F fresnelWeight(typename B::F c) {
+inline typename B::F fresnelWeight(typename B::F c, typename B::M mask) {
     using F = typename B::F;
     const F base = B::max(F(1.0f) - B::max(-c, F(0.0f)), F(0.0f));
-    return B::madd(B::pow(base, F(4.5f)), F(0.96f), F(0.04f));
+    return B::madd(B::pow(base, F(4.5f), mask), F(0.96f), F(0.04f));
 }
 
 // The sun's glint, per channel, as a factor of the sun colour: where the refracted ray T points
@@ -82,13 +82,13 @@ inline Vec3<B> reflectedColour(const TextureSlot* textureSlots, const FrameConst
     if (B::any(reflHit)) {
         const F path = t + reflected.s;
         const Vec3<B> hitColour = shadeReflectedHit<B>(textureSlots, fc, o, R, reflected.s, path, reflHit);
-        refl = selectColour<B>(reflHit, applyFog<B>(fc, hitColour, R, path), refl);
+        refl = selectColour<B>(reflHit, applyFog<B>(fc, hitColour, R, path, reflHit), refl);
     }
     if (B::any(reflMiss)) {
-        const Vec3<B> sky = openSkyColor<B>(fc, o, R);
+        const Vec3<B> sky = openSkyColor<B>(fc, o, R, reflMiss);
         const float* Ld = fc.lightDirection;
         const F toLight = B::max(B::madd(R.z, F(Ld[2]), B::madd(R.y, F(Ld[1]), R.x * F(Ld[0]))), F(0.0f));
-        const F highlight = B::pow(toLight, F(1228.0f));
+        const F highlight = B::pow(toLight, F(1228.0f), reflMiss);
         const Vec3<B> m{B::madd(F(40.0f * fc.lightColor[0]), highlight, sky.x),
                         B::madd(F(40.0f * fc.lightColor[1]), highlight, sky.y),
                         B::madd(F(40.0f * fc.lightColor[2]), highlight, sky.z)};
@@ -192,7 +192,7 @@ inline Vec3<B> shadeWater(const TextureSlot* textureSlots, const FrameConstants&
     const Vec3<B> water = waterBody<B>(textureSlots, fc, refracted, t, ambient);
     const F amb[3] = {ambient.x, ambient.y, ambient.z};
 
-    const F fresnel = fresnelWeight<B>(c);
+    const F fresnel = fresnelWeight<B>(c, mask);
     const F rest = F(1.0f) - fresnel;
     Vec3<B> col{B::madd(refl.x, fresnel, water.x * rest), B::madd(refl.y, fresnel, water.y * rest),
                 B::madd(refl.z, fresnel, water.z * rest)};

@@ -9,9 +9,9 @@
 namespace ZP_KERNEL_NAMESPACE {
 
 // Where only a formula is given, sums and products run left to right (a dot product is
-// (x + y) + z) and powers are repeated products.
+// (x + y) + z) and powers are repeated products. Only the lanes of the mask carry meaning.
 template <class B>
-inline Vec3<B> skyColor(const FrameConstants& fc, const Vec3<B>& rd) {
+inline Vec3<B> skyColor(const FrameConstants& fc, const Vec3<B>& rd, typename B::M mask) {
     using F = typename B::F;
     const float* S = fc.sunDirection;
     const float tw = fc.twilightFactor, day = fc.dayFactor;
@@ -20,7 +20,7 @@ inline Vec3<B> skyColor(const FrameConstants& fc, const Vec3<B>& rd) {
     const F oneMinusMu = F(1.0f) - mu;
     // Chord distance to the sun over 1.3.
     const F g = B::sqrt(B::max(oneMinusMu + oneMinusMu, F(0.0f))) * F(0.7692308f);
-    const F glow = B::max(B::exp(-B::pow(g, F(0.3f))) - F(0.4f), F(0.0f)) * F(1.6666666f);
+    const F glow = B::max(B::exp(-B::pow(g, F(0.3f), mask)) - F(0.4f), F(0.0f)) * F(1.6666666f);
 
     const F m = B::max(mu, F(0.0f));
     const F M = m * m;
@@ -68,11 +68,12 @@ inline typename B::F fogAmount(typename B::F t) {
 }
 
 template <class B>
-inline Vec3<B> applyFog(const FrameConstants& fc, const Vec3<B>& colour, const Vec3<B>& rd, typename B::F t) {
+inline Vec3<B> applyFog(const FrameConstants& fc, const Vec3<B>& colour, const Vec3<B>& rd, typename B::F t,
+                        typename B::M mask) {
     using F = typename B::F;
     const F k = fogAmount<B>(t);
     const F keep = F(1.0f) - k;
-    const Vec3<B> sky = skyColor<B>(fc, rd);
+    const Vec3<B> sky = skyColor<B>(fc, rd, mask);
     return {colour.x * keep + sky.x * k, colour.y * keep + sky.y * k, colour.z * keep + sky.z * k};
 }
 

@@ -127,7 +127,12 @@ struct ScalarBackend : LaneOps {
     // The 32 bits read as an unsigned number, rounded to the nearest float.
     static F unsignedToFloat(I a) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = static_cast<float>(a.v[i]); return r; }
 
-    static F pow(F a, F b) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = ::powf(a.v[i], b.v[i]); return r; }
+    // Lanes outside the power's mask raise 1 to the power 1.
+    static F pow(F a, F b, M mask) {
+        F r;
+        for (int i = 0; i < kWidth; ++i) r.v[i] = mask.v[i] ? ::powf(a.v[i], b.v[i]) : 1.0f;
+        return r;
+    }
     static F exp(F a) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = ::expf(a.v[i]); return r; }
     static F log(F a) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = ::logf(a.v[i]); return r; }
 };

@@ -167,8 +167,8 @@ TEST_F(PixelMain, HazeTestIsStrict) {
         const std::vector<float> out = shade(F(32.0f), F(16.0f));
         ASSERT_EQ(fc.cameraPosition[1], height);
         const V ro{F(200.0f), F(height), F(0.0f)};
-        const V haze = applyFog<B>(fc, skyColor<B>(fc, rd), rd, F(kFarLimit));
-        const V sky = openSkyColor<B>(fc, ro, rd);
+        const V haze = applyFog<B>(fc, skyColor<B>(fc, rd, B::allLanes()), rd, F(kFarLimit), B::allLanes());
+        const V sky = openSkyColor<B>(fc, ro, rd, B::allLanes());
         const std::vector<float> expected = finish(height < 7.388874f ? haze : sky);
         for (int c = 0; c < 3; ++c) EXPECT_EQ(out[4 * c], expected[c]) << height << " channel " << c;
         EXPECT_EQ(out[12], 1.0f);

@@ -117,7 +117,7 @@ TEST_F(Sea, MarchFindsTheSurfaceOrNothing) {
 
 TEST(WaterColour, FresnelIsFiniteHeadOn) {
     // Rounding can make c a little below −1; the clamped base keeps the weight at 0.04.
-    const F w = fresnelWeight<B>(lanes(-1.0f, std::nextafter(-1.0f, -2.0f), 0.0f, 0.5f));
+    const F w = fresnelWeight<B>(lanes(-1.0f, std::nextafter(-1.0f, -2.0f), 0.0f, 0.5f), kAll);
     EXPECT_FLOAT_EQ(w[0], 0.04f);
     EXPECT_FLOAT_EQ(w[1], 0.04f);
     EXPECT_FLOAT_EQ(w[2], 1.0f);

@@ -60,7 +60,7 @@ TEST(SkyColor, FollowsItsFormulaThroughTheDay) {
         for (int i = 0; i < 400; ++i) {
             V rd = direction(d(rng), d(rng), d(rng));
             if (i == 0) rd = {F(fc.sunDirection[0]), F(fc.sunDirection[1]), F(fc.sunDirection[2])};
-            const V sky = skyColor<B>(fc, rd);
+            const V sky = skyColor<B>(fc, rd, B::allLanes());
             const double r[3] = {rd.x[0], rd.y[0], rd.z[0]};
             double expected[3];
             referenceSky(fc, r, expected);
@@ -73,7 +73,7 @@ TEST(SkyColor, FollowsItsFormulaThroughTheDay) {
 
 TEST(SkyColor, DeepNightBelowTheHorizonIsTheHorizonColour) {
     const FrameConstants fc = frameAt(137.5f);  // dayFactor = twilightFactor = 0
-    const V sky = skyColor<B>(fc, direction(-0.3f, -0.5f, 0.2f));
+    const V sky = skyColor<B>(fc, direction(-0.3f, -0.5f, 0.2f), B::allLanes());
     EXPECT_EQ(sky.x[0], fc.skyHorizonColor[0]);
     EXPECT_EQ(sky.y[0], fc.skyHorizonColor[1]);
     EXPECT_EQ(sky.z[0], fc.skyHorizonColor[2]);
@@ -83,7 +83,7 @@ TEST(Fog, Limits) {
     const FrameConstants fc = frameAt(47.5f);
     const V rd = direction(0.2f, -0.1f, 1.0f);
     const V colour{F(0.9f), F(0.1f), F(0.4f)};
-    const V sky = skyColor<B>(fc, rd);
+    const V sky = skyColor<B>(fc, rd, B::allLanes());
     struct Case { float t; double amount; };
     const Case cases[] = {
         {0.0f, 0.0}, {8.0f, 0.0}, {20.0f, 1 - std::exp(-std::pow(0.024 * 12, 2))},
@@ -91,7 +91,7 @@ TEST(Fog, Limits) {
         {190.0f, 1.0}, {1000.0f, 1.0},
     };
     for (const Case& c : cases) {
-        const V fogged = applyFog<B>(fc, colour, rd, F(c.t));
+        const V fogged = applyFog<B>(fc, colour, rd, F(c.t), B::allLanes());
         if (c.amount == 0.0) {
             EXPECT_EQ(bitsOf(fogged.x[0]), bitsOf(colour.x[0])) << c.t;
             EXPECT_EQ(bitsOf(fogged.z[0]), bitsOf(colour.z[0])) << c.t;
@@ -159,22 +159,22 @@ TEST(NightSky, NothingByDayOrBelowTheHorizon) {
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
     for (int i = 0; i < 2000; ++i) {
         const V rd = direction(d(rng), d(rng), d(rng));
-        const V byDay = nightSkyColor<B>(day, rd);
+        const V byDay = nightSkyColor<B>(day, rd, B::allLanes());
         ASSERT_EQ(byDay.x[0], 0.0f);
         ASSERT_EQ(byDay.z[0], 0.0f);
         if (rd.y[0] <= 0.0f) {
-            ASSERT_EQ(nightSkyColor<B>(night, rd).y[0], 0.0f);
+            ASSERT_EQ(nightSkyColor<B>(night, rd, B::allLanes()).y[0], 0.0f);
         }
     }
     // The moon mirrored below the horizon gives nothing either.
     const V below{F(night.moonDirection[0]), F(-night.moonDirection[1]), F(night.moonDirection[2])};
-    EXPECT_EQ(nightSkyColor<B>(night, below).x[0], 0.0f);
+    EXPECT_EQ(nightSkyColor<B>(night, below, B::allLanes()).x[0], 0.0f);
 }
 
 TEST(NightSky, LookingAtTheMoon) {
     const FrameConstants fc = frameAt(137.5f);  // moon high at (0.574, 0.819, 0), night factor 1
     const V rd{F(fc.moonDirection[0]), F(fc.moonDirection[1]), F(fc.moonDirection[2])};
-    const V c = nightSkyColor<B>(fc, rd);
+    const V c = nightSkyColor<B>(fc, rd, B::allLanes());
     const float surface = 0.8f + 0.2f * valueNoise2<B>(F(900.0f) * rd.x, F(900.0f) * rd.z)[0];
     EXPECT_NEAR(c.x[0], 0.044f + 0.80999994f * surface, 2e-4f);
     EXPECT_NEAR(c.y[0], 0.051999997f + 0.837f * surface, 2e-4f);
@@ -182,7 +182,7 @@ TEST(NightSky, LookingAtTheMoon) {
     // Two disc radii away only the glow is left, and it is small.
     const float off = 2.0f * 0.0055f;
     const V beside = direction(fc.moonDirection[0], fc.moonDirection[1], fc.moonDirection[2] + off);
-    EXPECT_LT(nightSkyColor<B>(fc, beside).x[0], 0.05f);
+    EXPECT_LT(nightSkyColor<B>(fc, beside, B::allLanes()).x[0], 0.05f);
 }
 
 TEST(NightSky, StarsAreLitAtTheirCentresAndDarkOneSizeAway) {
@@ -210,12 +210,12 @@ TEST(NightSky, StarsAreLitAtTheirCentresAndDarkOneSizeAway) {
                 0.75f + 0.25f * sinRadians<B>(F(h * 40.0f + (h * 3.0f + 2.0f) * fc.keyTime))[0];
             const float c = unit(hashAt(cx + 9.9f, cy + 9.9f, cz + 9.9f));
             const float tintG = 0.85f * (1.0f - c) + 0.85f * c;
-            const V lit = nightSkyColor<B>(fc, atCentre);
+            const V lit = nightSkyColor<B>(fc, atCentre, B::allLanes());
             EXPECT_NEAR(lit.y[0], tintG * brightness * twinkle, 2e-3f) << cx << ", " << cz;
             // One star size (0.1 cells at this resolution) away along z: no star light.
             const float size = std::fmax(fc.pixelCone * 1.3f * 260.0f, 0.1f);
             const V away{atCentre.x, atCentre.y, F((centre[2] + 1.01f * size) / 260.0f)};
-            EXPECT_LT(nightSkyColor<B>(fc, away).y[0], 1e-4f) << cx << ", " << cz;
+            EXPECT_LT(nightSkyColor<B>(fc, away, B::allLanes()).y[0], 1e-4f) << cx << ", " << cz;
             ++found;
         }
     }

@@ -164,11 +164,11 @@ TEST(SseBuilds, ExpLogAndPowAreTheCFunctionsLaneByLane) {
                     << b.name << " " << what << " lane " << i;
             }
         };
-        b.probe().math(ProbeMath::Exp, a, nullptr, out);
+        b.probe().math(ProbeMath::Exp, a, nullptr, nullptr, out);
         expectLanes("exp", [&](int i) { return ::expf(a[i]); });
-        b.probe().math(ProbeMath::Log, x, nullptr, out);
+        b.probe().math(ProbeMath::Log, x, nullptr, nullptr, out);
         expectLanes("log", [&](int i) { return ::logf(x[i]); });
-        b.probe().math(ProbeMath::Pow, x, y, out);
+        b.probe().math(ProbeMath::Pow, x, y, nullptr, out);
         expectLanes("pow", [&](int i) { return ::powf(x[i], y[i]); });
     }
 }

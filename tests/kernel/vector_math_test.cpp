@@ -28,7 +28,7 @@ double ulpError(float got, double exact) {
 std::vector<float> evaluate(const VectorProbe& p, ProbeMath op, const std::vector<float>& a, const std::vector<float>& b) {
     std::vector<float> out(a.size());
     for (size_t i = 0; i < a.size(); i += p.width)
-        p.math(op, &a[i], b.empty() ? nullptr : &b[i], &out[i]);
+        p.math(op, &a[i], b.empty() ? nullptr : &b[i], nullptr, &out[i]);
     return out;
 }
 
@@ -113,7 +113,7 @@ TEST(VectorMath, LimitsOfExpAndLog) {
         const VectorProbe& p = b.probe();
         for (const Case& c : cases) {
             std::vector<float> x(p.width, c.x), out(p.width);
-            p.math(c.op, x.data(), nullptr, out.data());
+            p.math(c.op, x.data(), nullptr, nullptr, out.data());
             for (float v : out) {
                 if (std::isnan(c.want))
                     EXPECT_TRUE(std::isnan(v)) << b.name << " of " << c.x;
@@ -134,12 +134,12 @@ TEST(VectorMath, PowerRuleIsDecidedPerHalf) {
         std::vector<float> x(w), y(w, 0.12f), inPlace(w), mixed(w);
         for (int i = 0; i < w; ++i) x[i] = 0.013f + 0.031f * static_cast<float>(i);
         x[3] = 0.0f;
-        p.math(ProbeMath::Pow, x.data(), y.data(), inPlace.data());
+        p.math(ProbeMath::Pow, x.data(), y.data(), nullptr, inPlace.data());
         EXPECT_EQ(inPlace[3], 0.0f) << b.name;
         for (float odd : {-0.5f, -0.0f, INFINITY, NAN}) {
             std::vector<float> xm = x;
             xm[half + 1] = odd;
-            p.math(ProbeMath::Pow, xm.data(), y.data(), mixed.data());
+            p.math(ProbeMath::Pow, xm.data(), y.data(), nullptr, mixed.data());
             for (int i = 0; i < half; ++i) EXPECT_EQ(mixed[i], inPlace[i]) << b.name << " lane " << i;
             for (int i = half; i < w; ++i) {
                 const float want = ::powf(xm[i], y[i]);
@@ -147,6 +147,34 @@ TEST(VectorMath, PowerRuleIsDecidedPerHalf) {
                     EXPECT_TRUE(std::isnan(mixed[i])) << b.name << " lane " << i;
                 else
                     EXPECT_EQ(mixed[i], want) << b.name << " lane " << i << " with " << odd;
+            }
+        }
+    }
+}
+
+// Lanes outside a power's mask raise 1 to the power 1: whatever they hold, they never decide
+// their half's way, so no other lane changes by a bit, and they come back as 1.
+TEST(VectorMath, LanesOutsideThePowerMaskChangeNoOtherLane) {
+    for (const VectorBuild& b : vectorBuilds()) {
+        if (!zp_vector_test::processorRuns(b)) continue;
+        const VectorProbe& p = b.probe();
+        const int w = p.width, half = w / 2;
+        std::vector<float> x(w), y(w, 0.12f), clean(w), got(w);
+        std::vector<int32_t> active(w, 1);
+        active[1] = active[half + 2] = 0;
+        for (int i = 0; i < w; ++i) x[i] = 0.013f + 0.031f * static_cast<float>(i);
+        p.math(ProbeMath::Pow, x.data(), y.data(), active.data(), clean.data());
+        for (float odd : {-0.5f, -0.0f, INFINITY, NAN}) {
+            std::vector<float> xm = x, ym = y;
+            xm[1] = xm[half + 2] = odd;
+            ym[1] = NAN;
+            ym[half + 2] = -3.0f;
+            p.math(ProbeMath::Pow, xm.data(), ym.data(), active.data(), got.data());
+            for (int i = 0; i < w; ++i) {
+                if (active[i])
+                    EXPECT_EQ(std::memcmp(&got[i], &clean[i], 4), 0) << b.name << " lane " << i << " with " << odd;
+                else
+                    EXPECT_EQ(got[i], 1.0f) << b.name << " lane " << i;
             }
         }
     }

@@ -33,16 +33,19 @@ int walkWithStub(bool adaptive, int32_t tileSize, int32_t tileX, int32_t tileY, 
     return shader.calls;
 }
 
-void math(ProbeMath op, const float* a, const float* b, float* out) {
+void math(ProbeMath op, const float* a, const float* b, const int32_t* active, float* out) {
     Backend::F x, y, r;
+    Backend::I on;
     for (int i = 0; i < W; ++i) {
         x[i] = a[i];
         y[i] = b ? b[i] : 0.0f;
+        on[i] = !active || active[i] ? 1u : 0u;
     }
+    const Backend::M mask = Backend::toFloat(on) > Backend::F(0.5f);
     switch (op) {
         case ProbeMath::Exp: r = Backend::exp(x); break;
         case ProbeMath::Log: r = Backend::log(x); break;
-        case ProbeMath::Pow: r = Backend::pow(x, y); break;
+        case ProbeMath::Pow: r = Backend::pow(x, y, mask); break;
     }
     for (int i = 0; i < W; ++i) out[i] = r[i];
 }

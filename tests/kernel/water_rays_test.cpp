@@ -114,7 +114,7 @@ TEST_F(WaterRays, ReflectedRayThatFindsNothingShowsTheSkyCloudsAndHighlight) {
     const V R{lanes(Ld[0], 0.0f, -Ld[0] * away, 0.0f), lanes(Ld[1], 1.0f, 0.0f, 1.0f),
               lanes(Ld[2], 0.0f, -Ld[2] * away, 0.0f)};
     const V refl = reflectedColour<B>(slots, fc, o, R, F(20.0f), kAll);
-    const V sky = openSkyColor<B>(fc, o, R);
+    const V sky = openSkyColor<B>(fc, o, R, kAll);
     const float toLight[3] = {refl.x[0] - sky.x[0], refl.y[0] - sky.y[0], refl.z[0] - sky.z[0]};
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(toLight[c], 40.0f * fc.lightColor[c], 0.01f * 40.0f * fc.lightColor[c]) << c;
     // Away from the light the highlight vanishes: the open sky with its clouds alone.
@@ -132,7 +132,7 @@ TEST_F(WaterRays, ReflectedRayFromInsideTheGroundShowsTheSky) {
     const V R = splat(0.0f, 0.6f, 0.8f);
     ASSERT_LT(sceneDistanceCoarse<B>(o, 1.0f, kAll)[0], 0.0f);
     const V refl = reflectedColour<B>(slots, fc, o, R, F(5.0f), kAll);
-    const V sky = openSkyColor<B>(fc, o, R);
+    const V sky = openSkyColor<B>(fc, o, R, kAll);
     EXPECT_EQ(bitsOf(refl.x[0]), bitsOf(sky.x[0]));
     EXPECT_EQ(bitsOf(refl.z[0]), bitsOf(sky.z[0]));
 }
@@ -147,7 +147,7 @@ TEST_F(WaterRays, ReflectedTerrainIsLitAndFoggedOverTheWholePath) {
     ASSERT_TRUE(m.hit.v[0]);
     for (float t : {0.0f, 60.0f}) {
         const F path = F(t) + m.s;
-        const V expected = applyFog<B>(fc, shadeReflectedHit<B>(slots, fc, o, R, m.s, path, kAll), R, path);
+        const V expected = applyFog<B>(fc, shadeReflectedHit<B>(slots, fc, o, R, m.s, path, kAll), R, path, kAll);
         const V refl = reflectedColour<B>(slots, fc, o, R, F(t), kAll);
         EXPECT_EQ(bitsOf(refl.x[0]), bitsOf(expected.x[0])) << t;
         EXPECT_EQ(bitsOf(refl.y[0]), bitsOf(expected.y[0])) << t;

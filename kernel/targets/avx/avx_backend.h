@@ -250,8 +250,11 @@ struct AvxBackend : LaneOps {
         return toFloat(hi) * F(65536.0f) + toFloat(lo);
     }
 
-    // Each is two calls of the 8-lane routine, half 0 first.
-    static F pow(F a, F b) {
+    // Each is two calls of the 8-lane routine, half 0 first. Lanes outside the power's mask raise 1
+    // to the power 1, so that nothing they hold reaches the routine.
+    static F pow(F a, F b, M mask) {
+        a = select(mask, a, F(1.0f));
+        b = select(mask, b, F(1.0f));
         const __m256 lo = powf8(a.h[0], b.h[0]);
         return F(lo, powf8(a.h[1], b.h[1]));
     }

@@ -189,11 +189,20 @@ struct Avx2Backend : LaneOps {
         return _mm256_loadu_ps(r);
     }
 #ifdef ZP_REFERENCE_ROUNDING
-    static F pow(F a, F b) { F r; for (int i = 0; i < kWidth; ++i) r[i] = ::powf(a[i], b[i]); return r; }
+    static F pow(F a, F b, M mask) {
+        a = select(mask, a, F(1.0f));
+        b = select(mask, b, F(1.0f));
+        F r;
+        for (int i = 0; i < kWidth; ++i) r[i] = ::powf(a[i], b[i]);
+        return r;
+    }
     static F exp(F a) { F r; for (int i = 0; i < kWidth; ++i) r[i] = ::expf(a[i]); return r; }
     static F log(F a) { F r; for (int i = 0; i < kWidth; ++i) r[i] = ::logf(a[i]); return r; }
 #else
-    static F pow(F a, F b) {
+    // Lanes outside the power's mask raise 1 to the power 1, so that they never decide a half's way.
+    static F pow(F a, F b, M mask) {
+        a = select(mask, a, F(1.0f));
+        b = select(mask, b, F(1.0f));
         F r = inlinePowPositive<Avx2Backend>(a, b);
         for (int k = 0; k < 2; ++k)
             if (!halfIsPositiveFinite(a.h[k])) r.h[k] = powfHalf(a.h[k], b.h[k]);

@@ -239,8 +239,13 @@ struct SseBackend : LaneOps {
         return toFloat(hi) * F(65536.0f) + toFloat(lo);
     }
 
-    // The 4-lane routines, one call per half.
-    static F pow(F a, F b) { return F(powf4(a.h[0], b.h[0]), powf4(a.h[1], b.h[1])); }
+    // The 4-lane routines, one call per half. Lanes outside the power's mask raise 1 to the power
+    // 1, so that nothing they hold reaches the routine.
+    static F pow(F a, F b, M mask) {
+        const __m128 one = _mm_set1_ps(1.0f);
+        return F(powf4(blend4(mask.h[0], a.h[0], one), blend4(mask.h[0], b.h[0], one)),
+                 powf4(blend4(mask.h[1], a.h[1], one), blend4(mask.h[1], b.h[1], one)));
+    }
     static F exp(F a) { return F(expf4(a.h[0]), expf4(a.h[1])); }
     static F log(F a) { return F(logf4(a.h[0]), logf4(a.h[1])); }
 };
