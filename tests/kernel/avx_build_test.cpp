@@ -1,6 +1,8 @@
-// The AVX build against the reference. Nothing in it is fused and its powf, expf and logf are the
-// C library's, lane by lane, so its frames are the reference's bit for bit; its adaptive frames,
-// whose statistic judges 16 samples, are those of the AVX2 walk with the reference's rounding.
+// The AVX build against the reference. Nothing in it is fused; with the C library's powf, expf
+// and logf lane by lane (its test-only variant) its frames are the reference's bit for bit
+// (vector_rounding_test.cpp), and its adaptive frames, whose statistic judges 16 samples, are
+// those of the AVX2 walk with the reference's rounding. Its own 8-lane routines work lane by lane
+// too, so no lane depends on another.
 
 #include <gtest/gtest.h>
 
@@ -9,13 +11,12 @@
 
 #include "tests/kernel/vector_test_support.h"
 
+ZP_DECLARE_KERNEL_ENTRIES(zp_kernel_avx_reference_rounding)
 ZP_DECLARE_KERNEL_ENTRIES(zp_kernel_avx2_reference_rounding)
 
 namespace {
 
-using zp_vector_test::compareFrames;
 using zp_vector_test::directFrame;
-using zp_vector_test::FrameDifference;
 using zp_vector_test::VectorBuild;
 
 constexpr int kWidth = 192, kHeight = 112;
@@ -28,36 +29,22 @@ const VectorBuild& avxBuild() {
     return none;
 }
 
-TEST(AvxBuild, FramesEqualTheReferenceBitForBit) {
-    const VectorBuild& avx = avxBuild();
-    ASSERT_NE(avx.renderTile, nullptr);
-    ZP_SKIP_UNLESS_RUNS(avx);
-    for (float time : kTimes) {
-        const std::vector<uint32_t> reference = directFrame(zp_kernel_scalar::setUniforms, zp_kernel_scalar::bindTexture,
-                                                            zp_kernel_scalar::renderTile, kWidth, kHeight, time);
-        const std::vector<uint32_t> frame = directFrame(avx.setUniforms, avx.bindTexture, avx.renderTile, kWidth, kHeight, time);
-        const FrameDifference d = compareFrames(reference, frame);
-        EXPECT_TRUE(frame == reference) << "at " << time << "s: " << (d.pixels - d.within2)
-                                        << " pixels beyond 2 levels, largest " << d.largest;
-    }
-}
-
 // The same 16-sample walk and statistic, the same unfused arithmetic and C maths: the same bits,
 // blocks stopped early included.
 TEST(AvxBuild, AdaptiveFramesEqualTheAvx2WalkWithReferenceRounding) {
     const VectorBuild& avx = avxBuild();
     ZP_SKIP_UNLESS_RUNS(avx);
     if (processorTargetLevel() < 4) GTEST_SKIP() << "the AVX2 walk cannot run on this processor";
+    namespace c = zp_kernel_avx_reference_rounding;
     for (float time : kTimes) {
         const std::vector<uint32_t> twin =
             directFrame(zp_kernel_avx2_reference_rounding::setUniforms, zp_kernel_avx2_reference_rounding::bindTexture,
                         zp_kernel_avx2_reference_rounding::renderTileAdaptive, kWidth, kHeight, time);
-        const std::vector<uint32_t> frame =
-            directFrame(avx.setUniforms, avx.bindTexture, avx.renderTileAdaptive, kWidth, kHeight, time);
+        const std::vector<uint32_t> frame = directFrame(c::setUniforms, c::bindTexture, c::renderTileAdaptive, kWidth, kHeight, time);
         EXPECT_TRUE(frame == twin) << "at " << time << "s";
         // The adaptive frame does skip work: it is not the full frame everywhere.
         if (time == 92.5f) {
-            const std::vector<uint32_t> full = directFrame(avx.setUniforms, nullptr, avx.renderTile, kWidth, kHeight, time);
+            const std::vector<uint32_t> full = directFrame(c::setUniforms, nullptr, c::renderTile, kWidth, kHeight, time);
             EXPECT_FALSE(frame == full);
         }
     }

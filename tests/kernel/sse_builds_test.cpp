@@ -1,6 +1,7 @@
-// The SSE2 and SSE4.1 builds' frames and pixel main: nothing fused and the C library's exp, log
-// and pow lane by lane, so they give the reference build's bits; through the render engine by
-// target name; lanes independent of one another; gathers that read nothing for inactive lanes.
+// The SSE2 and SSE4.1 builds' frames and pixel main: the two builds give the same bits; through
+// the render engine by target name; lanes independent of one another; gathers that read nothing
+// for inactive lanes. Their frames against the reference are in vector_builds_test.cpp (their own
+// maths) and vector_rounding_test.cpp (the C library's, bit for bit).
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -36,18 +37,18 @@ TEST(SseBuilds, RecordsBindTheBuildsEntries) {
     }
 }
 
-TEST(SseBuilds, FramesEqualTheReferenceBitForBit) {
-    for (float time : kTimes) {
-        const std::vector<uint32_t> reference = directFrame(zp_kernel_scalar::setUniforms, zp_kernel_scalar::bindTexture,
-                                                            zp_kernel_scalar::renderTile, kWidth, kHeight, time);
-        for (const VectorBuild& b : sseBuilds()) {
-            if (!zp_vector_test::processorRuns(b)) continue;
-            const std::vector<uint32_t> frame = directFrame(b.setUniforms, b.bindTexture, b.renderTile, kWidth, kHeight, time);
-            size_t differing = 0;
-            for (size_t i = 0; i < frame.size(); ++i) differing += frame[i] != reference[i];
-            EXPECT_EQ(differing, 0u) << b.name << " at " << time << "s";
+// Same routines, same instructions where results could differ: the same bits, full and adaptive.
+TEST(SseBuilds, Sse2AndSse4GiveTheSameBits) {
+    const VectorBuild& sse2 = sseBuilds()[0];
+    const VectorBuild& sse4 = sseBuilds()[1];
+    ZP_SKIP_UNLESS_RUNS(sse4);
+    for (float time : kTimes)
+        for (bool adaptive : {false, true}) {
+            auto frameOf = [&](const VectorBuild& b) {
+                return directFrame(b.setUniforms, b.bindTexture, adaptive ? b.renderTileAdaptive : b.renderTile, kWidth, kHeight, time);
+            };
+            EXPECT_TRUE(frameOf(sse2) == frameOf(sse4)) << "at " << time << (adaptive ? "s adaptive" : "s");
         }
-    }
 }
 
 TEST(SseBuilds, CamerasEqualTheReference) {
@@ -143,34 +144,6 @@ TEST(SseBuilds, GathersReadNothingForInactiveLanes) {
         EXPECT_EQ(out[5], texels[0]) << b.name;
     }
     VirtualFree(block, 0, MEM_RELEASE);
-}
-
-}  // namespace
-
-namespace {
-
-// The 4-lane routines compute the C functions lane by lane, special values included.
-TEST(SseBuilds, ExpLogAndPowAreTheCFunctionsLaneByLane) {
-    const float a[8] = {0.0f, -0.0f, 1.0f, 0.5f, 88.7f, -104.0f, NAN, INFINITY};
-    const float x[8] = {2.0f, 0.0f, -1.0f, 1.0e-30f, 3.0e38f, 0.73f, 17.5f, -INFINITY};
-    const float y[8] = {0.5f, 2.2f, 3.0f, 1228.0f, -0.25f, 1.0f / 2.2f, 0.0f, 2.0f};
-    for (const VectorBuild& b : sseBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
-        float out[8];
-        auto expectLanes = [&](const char* what, auto&& c) {
-            for (int i = 0; i < 8; ++i) {
-                const float want = c(i);
-                EXPECT_EQ(std::memcmp(&out[i], &want, 4) == 0 || (std::isnan(out[i]) && std::isnan(want)), true)
-                    << b.name << " " << what << " lane " << i;
-            }
-        };
-        b.probe().math(ProbeMath::Exp, a, nullptr, nullptr, out);
-        expectLanes("exp", [&](int i) { return ::expf(a[i]); });
-        b.probe().math(ProbeMath::Log, x, nullptr, nullptr, out);
-        expectLanes("log", [&](int i) { return ::logf(x[i]); });
-        b.probe().math(ProbeMath::Pow, x, y, nullptr, out);
-        expectLanes("pow", [&](int i) { return ::powf(x[i], y[i]); });
-    }
 }
 
 }  // namespace

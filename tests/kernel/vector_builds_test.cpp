@@ -1,5 +1,5 @@
-// The vector builds' frames: against the reference build within a measured tolerance, the three
-// AVX-512 builds against each other bit for bit, through the render engine by target name, the
+// The vector builds' frames: against the reference build within a measured tolerance (the unfused
+// ones within a level), the three AVX-512 builds against each other bit for bit, through the render engine by target name, the
 // check's camera comparisons, and lane independence of the pixel main.
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "app/check_compare.h"
 #include "engine/render_engine.h"
 #include "engine/target_tables.h"
+#include "tests/kernel/sse_test_support.h"
 #include "tests/kernel/vector_test_support.h"
 
 namespace {
@@ -52,8 +53,7 @@ TEST(VectorBuilds, RecordsBindTheBuildsEntries) {
 // single pixels where a march or shadow step within rounding of its threshold decides the other
 // way. With the reference's rounding and maths the same backends give the reference's bits
 // (vector_rounding_test.cpp), so these differences are the fused multiply-adds' and the inline
-// maths' alone. The AVX build, unfused and with the C library's maths, gives the reference's bits
-// (avx_build_test.cpp).
+// maths' alone. The unfused AVX build is held closer below.
 TEST(VectorBuilds, FramesAgreeWithTheReferenceWithinTolerance) {
     for (const VectorBuild& b : vectorBuilds()) {
         if (!zp_vector_test::processorRuns(b)) continue;
@@ -68,6 +68,27 @@ TEST(VectorBuilds, FramesAgreeWithTheReferenceWithinTolerance) {
             EXPECT_LE(d.beyond16, d.pixels / 500) << b.name << " at " << time << "s";
             EXPECT_LE(d.beyond32, d.pixels / 2000) << b.name << " at " << time << "s";
             EXPECT_FALSE(d.alphaDiffers) << b.name;
+        }
+    }
+}
+
+// The unfused builds differ from the reference only through their own powf, expf and logf, which
+// differ from the C library's in the last bits (with the C library's they give the reference's
+// bits, vector_rounding_test.cpp). Measured: no pixel on these five 192×112 frames; on ten 640×360
+// frames along the flight, at most one pixel per frame, by one level. Held to one level and 4 pixels.
+TEST(VectorBuilds, UnfusedBuildsAgreeWithTheReferenceWithinALevel) {
+    std::vector<VectorBuild> unfused = zp_vector_test::sseBuilds();
+    unfused.push_back(vectorBuilds()[4]);
+    ASSERT_STREQ(unfused.back().name, "avx");
+    for (float time : kTimes) {
+        const std::vector<uint32_t> reference = scalarFrame(time);
+        for (const VectorBuild& b : unfused) {
+            if (!zp_vector_test::processorRuns(b)) continue;
+            const std::vector<uint32_t> frame = directFrame(b.setUniforms, b.bindTexture, b.renderTile, kWidth, kHeight, time);
+            size_t differing = 0;
+            for (size_t i = 0; i < frame.size(); ++i) differing += frame[i] != reference[i];
+            EXPECT_LE(compareFrames(reference, frame).largest, 1) << b.name << " at " << time << "s";
+            EXPECT_LE(differing, 4u) << b.name << " at " << time << "s";
         }
     }
 }

@@ -1,15 +1,19 @@
-// The vector builds' own exp, log and power against double precision, their limits, the per-half
-// power rule, and gathers that read nothing for inactive lanes.
+// The vector builds' own exp, log and power: against double precision over the ranges the kernel
+// uses, the special values of the unfused builds' routines against the C functions, their limits,
+// the fused builds' per-half power rule and its lane mask, the builds that share routines against
+// one another, and gathers that read nothing for inactive lanes.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "tests/kernel/sse_test_support.h"
 #include "tests/kernel/vector_test_support.h"
 
 namespace {
@@ -17,7 +21,24 @@ namespace {
 using zp_vector_test::VectorBuild;
 using zp_vector_test::vectorBuilds;
 
-// Distance in units in the last place of the float nearest to the exact value.
+// Every build with vector routines: the unfused ones (sse2, sse4, avx), whose powf, expf and logf
+// follow the C functions for every input, then the fused ones.
+const std::vector<VectorBuild>& mathBuilds() {
+    static const std::vector<VectorBuild> builds = [] {
+        std::vector<VectorBuild> all = zp_vector_test::sseBuilds();
+        for (const VectorBuild& b : vectorBuilds())
+            all.insert(std::strcmp(b.name, "avx") == 0 ? all.begin() + 2 : all.end(), b);
+        return all;
+    }();
+    return builds;
+}
+
+bool followsTheCFunctions(const VectorBuild& b) {
+    return std::strcmp(b.name, "sse2") == 0 || std::strcmp(b.name, "sse4") == 0 || std::strcmp(b.name, "avx") == 0;
+}
+
+// Distance in units in the last place of the float nearest to the exact value (subnormal results
+// in units of the smallest subnormal).
 double ulpError(float got, double exact) {
     const float nearest = static_cast<float>(exact);
     const double ulp = std::nextafter(std::fabs(nearest), INFINITY) - std::fabs(nearest);
@@ -47,30 +68,39 @@ struct AccuracyCase {
     ProbeMath op;
     double lo, hi;
     bool geometric;
-    float exponent;   // pow only
-    double maxUlp;    // measured worst case, with a little room
+    float exponent;     // pow only
+    double maxUlp;      // measured worst case over every build, with a little room
+    bool beyondNormal;  // results beyond the normal floats (subnormal, or above 2^127): the unfused
+                        // builds only, whose exp follows expf there too
 };
 
-// Bounds from the measured worst cases (exp and log 1-2 ulp; log near 1 held to 2^-25 absolute).
-// The power's error grows with |y · ln x|, the rounding of that product scaled by e^(y · ln x):
-// measured 4.5 ulp for 0.3, 12.9 for 1.7 and 143 for 300.
+// Bounds from the measured worst cases: exp and log within 1 ulp (log near 1 held to 2^-25
+// absolute). The power's error grows with |y · ln x|, the rounding of that product scaled by
+// e^(y · ln x): measured 4.5 ulp for 0.3, 12.9 for 1.7, 12.2 for 1.6, 32.8 for 4.5, 143 for 300.
 const AccuracyCase kAccuracy[] = {
-    {"exp near 0", ProbeMath::Exp, -10.0, 10.0, false, 0.0f, 2.0},
-    {"exp small results", ProbeMath::Exp, -87.0, -10.0, false, 0.0f, 2.0},
-    {"exp large results", ProbeMath::Exp, 10.0, 88.0, false, 0.0f, 2.0},
-    {"log", ProbeMath::Log, 1e-30, 1e30, true, 0.0f, 2.0},
-    {"log of subnormals", ProbeMath::Log, 1e-44, 1e-38, true, 0.0f, 2.0},
-    {"pow 0.3 (sky glow)", ProbeMath::Pow, 1e-6, 1.6, true, 0.3f, 6.0},
-    {"pow 1.7 (sun glow)", ProbeMath::Pow, 0.004, 1.5, true, 1.7f, 16.0},
-    {"pow 0.12 (vignette)", ProbeMath::Pow, 1e-6, 1.0, true, 0.12f, 4.0},
-    {"pow 300 (moon glow)", ProbeMath::Pow, 0.75, 1.0, false, 300.0f, 160.0},
+    {"exp near 0", ProbeMath::Exp, -10.0, 10.0, false, 0.0f, 1.0, false},
+    {"exp small results", ProbeMath::Exp, -87.0, -10.0, false, 0.0f, 1.0, false},
+    {"exp large results", ProbeMath::Exp, 10.0, 88.0, false, 0.0f, 1.0, false},
+    {"exp subnormal results", ProbeMath::Exp, -103.9, -87.4, false, 0.0f, 1.0, true},
+    {"exp results above 2^127", ProbeMath::Exp, 88.03, 88.72, false, 0.0f, 1.0, true},
+    {"log", ProbeMath::Log, 1e-30, 1e30, true, 0.0f, 1.0, false},
+    {"log near 1", ProbeMath::Log, 0.5, 2.0, false, 0.0f, 1.0, false},
+    {"log of subnormals", ProbeMath::Log, 1e-44, 1e-38, true, 0.0f, 1.0, false},
+    {"pow 0.3 (sky glow)", ProbeMath::Pow, 1e-6, 1.6, true, 0.3f, 6.0, false},
+    {"pow 1.7 (sun glow)", ProbeMath::Pow, 0.004, 1.5, true, 1.7f, 16.0, false},
+    {"pow 0.12 (vignette)", ProbeMath::Pow, 1e-6, 1.0, true, 0.12f, 4.0, false},
+    {"pow 1.6 (texture gamma)", ProbeMath::Pow, 1.0 / 255.0, 1.0, true, 1.6f, 16.0, false},
+    {"pow 4.5 (Fresnel)", ProbeMath::Pow, 1e-3, 1.0, true, 4.5f, 40.0, false},
+    {"pow 300 (moon glow)", ProbeMath::Pow, 0.75, 1.0, false, 300.0f, 160.0, false},
+    {"pow 1228 (highlight)", ProbeMath::Pow, 0.93, 1.0, false, 1228.0f, 160.0, false},
 };
 
 TEST(VectorMath, AccuracyAgainstDoublePrecision) {
-    for (const VectorBuild& b : vectorBuilds()) {
+    for (const VectorBuild& b : mathBuilds()) {
         if (!zp_vector_test::processorRuns(b)) continue;
         const VectorProbe& p = b.probe();
         for (const AccuracyCase& c : kAccuracy) {
+            if (c.beyondNormal && !followsTheCFunctions(b)) continue;
             const std::vector<float> x = sweep(c.lo, c.hi, 32 * 256, c.geometric);
             std::vector<float> y;
             if (c.op == ProbeMath::Pow) y.assign(x.size(), c.exponent);
@@ -83,7 +113,7 @@ TEST(VectorMath, AccuracyAgainstDoublePrecision) {
                     case ProbeMath::Log: exact = std::log(static_cast<double>(x[i])); break;
                     case ProbeMath::Pow: exact = std::pow(static_cast<double>(x[i]), static_cast<double>(c.exponent)); break;
                 }
-                if (std::fabs(exact) < 1.2e-38) continue;  // subnormal results are not held to ulps
+                if (std::fabs(exact) < 1.2e-38 && !c.beyondNormal) continue;  // flushed by the fused builds
                 double e = ulpError(got[i], exact);
                 // Near ln 1 = 0 an ulp of the result vanishes: hold log to 2^-25 absolute there.
                 if (c.op == ProbeMath::Log && std::fabs(exact) < 0.25)
@@ -92,6 +122,80 @@ TEST(VectorMath, AccuracyAgainstDoublePrecision) {
             }
             RecordProperty(std::string(b.name) + " " + c.what, std::to_string(worst));
             EXPECT_LE(worst, c.maxUlp) << b.name << ": " << c.what;
+        }
+    }
+}
+
+// The builds that share their routines give the same bits: the unfused ones (the same steps,
+// each rounded, in any instruction set) and the fused ones.
+TEST(VectorMath, BuildsWithTheSameRoutinesGiveTheSameBits) {
+    for (bool fused : {false, true}) {
+        const VectorBuild* first = nullptr;
+        std::vector<std::vector<float>> expected(std::size(kAccuracy));
+        for (const VectorBuild& b : mathBuilds()) {
+            if (followsTheCFunctions(b) == fused || !zp_vector_test::processorRuns(b)) continue;
+            for (size_t k = 0; k < std::size(kAccuracy); ++k) {
+                const AccuracyCase& c = kAccuracy[k];
+                if (c.beyondNormal && fused) continue;
+                const std::vector<float> x = sweep(c.lo, c.hi, 32 * 64, c.geometric);
+                const std::vector<float> y(c.op == ProbeMath::Pow ? x.size() : 0, c.exponent);
+                const std::vector<float> got = evaluate(b.probe(), c.op, x, y);
+                if (!first)
+                    expected[k] = got;
+                else
+                    EXPECT_EQ(std::memcmp(got.data(), expected[k].data(), 4 * got.size()), 0)
+                        << b.name << " and " << first->name << ": " << c.what;
+            }
+            if (!first) first = &b;
+        }
+    }
+}
+
+// Where the C function's result is special (0, ±∞, NaN or ±1), the unfused builds' routines give
+// it exactly, sign included; elsewhere within the power's rounding of y · ln x (measured 25 ulps
+// for 3e38 to the power 1). The bases and arguments are the special
+// values (zeros, negatives, infinities, NaN, subnormals) next to ordinary ones, and the exponents
+// those the kernel uses (1 for lanes outside a power's mask), mixed in one batch.
+TEST(VectorMath, SpecialValuesAreTheCFunctions) {
+    const float sub = 1e-40f;
+    const std::vector<float> args = {0.0f,  -0.0f, 1.0f,  -1.0f,     0.5f,      -0.5f,     2.0f,  -2.0f,
+                                     sub,   -sub,  INFINITY, -INFINITY, NAN,    -NAN,      88.0f, 89.0f,
+                                     -87.5f, -104.0f, -110.0f, 1e30f, -1e30f, 3.0e38f, 1e-30f, 0.9999f};
+    const float exponents[] = {0.3f, 0.12f, 1.6f, 1.7f, 4.5f, 300.0f, 1228.0f, 1.0f, 2.0f, 3.0f, -1.0f, 0.0f};
+    auto check = [](const VectorBuild& b, const char* what, float in, float in2, float got, float want) {
+        const bool special = want == 0.0f || std::isinf(want) || std::isnan(want) || std::fabs(want) == 1.0f;
+        if (std::isnan(want)) {
+            EXPECT_TRUE(std::isnan(got)) << b.name << " " << what << "(" << in << ", " << in2 << ") = " << got;
+        } else if (special) {
+            EXPECT_EQ(std::memcmp(&got, &want, 4), 0) << b.name << " " << what << "(" << in << ", " << in2 << ") = " << got
+                                                     << ", not " << want;
+        } else {
+            EXPECT_EQ(std::signbit(got), std::signbit(want)) << b.name << " " << what << "(" << in << ", " << in2 << ")";
+            EXPECT_LE(ulpError(got, want), 32.0) << b.name << " " << what << "(" << in << ", " << in2 << ") = " << got
+                                                << ", not " << want;
+        }
+    };
+    for (const VectorBuild& b : mathBuilds()) {
+        if (!followsTheCFunctions(b) || !zp_vector_test::processorRuns(b)) continue;
+        const VectorProbe& p = b.probe();
+        std::vector<float> x = args;
+        x.resize((x.size() + p.width - 1) / p.width * p.width, 0.25f);
+        const std::vector<float> e = evaluate(p, ProbeMath::Exp, x, {});
+        const std::vector<float> l = evaluate(p, ProbeMath::Log, x, {});
+        for (size_t i = 0; i < x.size(); ++i) {
+            check(b, "exp", x[i], 0.0f, e[i], ::expf(x[i]));
+            check(b, "log", x[i], 0.0f, l[i], ::logf(x[i]));
+        }
+        for (float exponent : exponents) {
+            const std::vector<float> y(x.size(), exponent);
+            const std::vector<float> r = evaluate(p, ProbeMath::Pow, x, y);
+            for (size_t i = 0; i < x.size(); ++i) check(b, "pow", x[i], exponent, r[i], ::powf(x[i], exponent));
+        }
+        // Special exponents over ordinary and special bases.
+        for (float exponent : {INFINITY, -INFINITY, NAN, -0.0f}) {
+            const std::vector<float> y(x.size(), exponent);
+            const std::vector<float> r = evaluate(p, ProbeMath::Pow, x, y);
+            for (size_t i = 0; i < x.size(); ++i) check(b, "pow", x[i], exponent, r[i], ::powf(x[i], exponent));
         }
     }
 }
@@ -108,7 +212,7 @@ TEST(VectorMath, LimitsOfExpAndLog) {
         {ProbeMath::Log, 1.0f, 0.0f},        {ProbeMath::Log, 0.0f, -INFINITY},  {ProbeMath::Log, INFINITY, INFINITY},
         {ProbeMath::Log, -1.0f, NAN},        {ProbeMath::Log, NAN, NAN},
     };
-    for (const VectorBuild& b : vectorBuilds()) {
+    for (const VectorBuild& b : mathBuilds()) {
         if (!zp_vector_test::processorRuns(b)) continue;
         const VectorProbe& p = b.probe();
         for (const Case& c : cases) {
@@ -124,11 +228,11 @@ TEST(VectorMath, LimitsOfExpAndLog) {
     }
 }
 
-// A half with a base that is negative, −0, infinite or NaN goes whole to powf; the other half
-// keeps the in-place values; a +0 base gives 0 in place.
+// In the fused builds a half with a base that is negative, −0, infinite or NaN goes whole to powf;
+// the other half keeps the in-place values; a +0 base gives 0 in place.
 TEST(VectorMath, PowerRuleIsDecidedPerHalf) {
-    for (const VectorBuild& b : vectorBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+    for (const VectorBuild& b : mathBuilds()) {
+        if (followsTheCFunctions(b) || !zp_vector_test::processorRuns(b)) continue;
         const VectorProbe& p = b.probe();
         const int w = p.width, half = w / 2;
         std::vector<float> x(w), y(w, 0.12f), inPlace(w), mixed(w);
@@ -155,7 +259,7 @@ TEST(VectorMath, PowerRuleIsDecidedPerHalf) {
 // Lanes outside a power's mask raise 1 to the power 1: whatever they hold, they never decide
 // their half's way, so no other lane changes by a bit, and they come back as 1.
 TEST(VectorMath, LanesOutsideThePowerMaskChangeNoOtherLane) {
-    for (const VectorBuild& b : vectorBuilds()) {
+    for (const VectorBuild& b : mathBuilds()) {
         if (!zp_vector_test::processorRuns(b)) continue;
         const VectorProbe& p = b.probe();
         const int w = p.width, half = w / 2;

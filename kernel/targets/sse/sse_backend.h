@@ -18,32 +18,12 @@
 
 #include "kernel/lane_ops.h"
 #include "kernel/targets/common/word_gather4.h"
+#include "kernel/targets/sse/sse_math.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 
 typedef float SseAliasedFloat __attribute__((may_alias));
 typedef uint32_t SseAliasedWord __attribute__((may_alias));
-
-// The 4-lane routines: lane by lane the C function of the same name.
-inline __m128 powf4(__m128 x, __m128 y) {
-    float a[4], b[4];
-    _mm_storeu_ps(a, x);
-    _mm_storeu_ps(b, y);
-    for (int i = 0; i < 4; ++i) a[i] = ::powf(a[i], b[i]);
-    return _mm_loadu_ps(a);
-}
-inline __m128 expf4(__m128 x) {
-    float a[4];
-    _mm_storeu_ps(a, x);
-    for (int i = 0; i < 4; ++i) a[i] = ::expf(a[i]);
-    return _mm_loadu_ps(a);
-}
-inline __m128 logf4(__m128 x) {
-    float a[4];
-    _mm_storeu_ps(a, x);
-    for (int i = 0; i < 4; ++i) a[i] = ::logf(a[i]);
-    return _mm_loadu_ps(a);
-}
 
 // m ? a : b for masks whose lanes are all ones or all zeros.
 inline __m128 blend4(__m128 m, __m128 a, __m128 b) {
