@@ -1,8 +1,8 @@
 #pragma once
 
-// Products that the noise hashes need without intermediate rounding. A backend that fuses
-// multiply-adds forms them with one fused operation; the others split the factors (Dekker) so
-// that every partial product is exact.
+// Products that the noise hashes and the power need without intermediate rounding. A backend that
+// fuses multiply-adds forms them with one fused operation; the others split the factors (Dekker)
+// so that every partial product is exact.
 
 #include "kernel/kernel_namespace.h"
 
@@ -29,6 +29,21 @@ inline typename B::F productRemainder(typename B::F a, const SplitConstant& k, t
         const F aLo = a - aHi;
         const F kHi(k.hi), kLo(k.lo);
         return aLo * kLo - (((p - aHi * kHi) - aLo * kHi) - aHi * kLo);
+    }
+}
+
+// The exact remainder a × b − p, where p is a × b rounded to float (for products that neither
+// overflow nor fall below the normal floats, and factors below 2^115 in size).
+template <class B>
+inline typename B::F productRemainder(typename B::F a, typename B::F b, typename B::F p) {
+    using F = typename B::F;
+    if constexpr (B::kFusedMultiplyAdd) {
+        return B::fusedMultiplyAdd(a, b, -p);
+    } else {
+        const F ta = a * F(4097.0f), tb = b * F(4097.0f);
+        const F aHi = ta - (ta - a), bHi = tb - (tb - b);
+        const F aLo = a - aHi, bLo = b - bHi;
+        return aLo * bLo - (((p - aHi * bHi) - aLo * bHi) - aHi * bLo);
     }
 }
 

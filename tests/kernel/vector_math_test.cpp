@@ -48,8 +48,7 @@ double ulpError(float got, double exact) {
 // Evaluates op over `inputs` in batches of the build's width.
 std::vector<float> evaluate(const VectorProbe& p, ProbeMath op, const std::vector<float>& a, const std::vector<float>& b) {
     std::vector<float> out(a.size());
-    for (size_t i = 0; i < a.size(); i += p.width)
-        p.math(op, &a[i], b.empty() ? nullptr : &b[i], nullptr, &out[i]);
+    p.math(op, static_cast<int>(a.size()), a.data(), b.empty() ? nullptr : b.data(), nullptr, out.data());
     return out;
 }
 
@@ -75,8 +74,9 @@ struct AccuracyCase {
 };
 
 // Bounds from the measured worst cases: exp and log within 1 ulp (log near 1 held to 2^-25
-// absolute). The power's error grows with |y · ln x|, the rounding of that product scaled by
-// e^(y · ln x): measured 4.5 ulp for 0.3, 12.9 for 1.7, 12.2 for 1.6, 32.8 for 4.5, 143 for 300.
+// absolute). The power forms y · ln x in two parts, so the rounding of that product, which grows
+// with |y · ln x|, no longer counts: measured within 1.2 ulp, but 4.1 for the power 300, where the
+// logarithm's own error is multiplied by 300.
 const AccuracyCase kAccuracy[] = {
     {"exp near 0", ProbeMath::Exp, -10.0, 10.0, false, 0.0f, 1.0, false},
     {"exp small results", ProbeMath::Exp, -87.0, -10.0, false, 0.0f, 1.0, false},
@@ -86,13 +86,13 @@ const AccuracyCase kAccuracy[] = {
     {"log", ProbeMath::Log, 1e-30, 1e30, true, 0.0f, 1.0, false},
     {"log near 1", ProbeMath::Log, 0.5, 2.0, false, 0.0f, 1.0, false},
     {"log of subnormals", ProbeMath::Log, 1e-44, 1e-38, true, 0.0f, 1.0, false},
-    {"pow 0.3 (sky glow)", ProbeMath::Pow, 1e-6, 1.6, true, 0.3f, 6.0, false},
-    {"pow 1.7 (sun glow)", ProbeMath::Pow, 0.004, 1.5, true, 1.7f, 16.0, false},
-    {"pow 0.12 (vignette)", ProbeMath::Pow, 1e-6, 1.0, true, 0.12f, 4.0, false},
-    {"pow 1.6 (texture gamma)", ProbeMath::Pow, 1.0 / 255.0, 1.0, true, 1.6f, 16.0, false},
-    {"pow 4.5 (Fresnel)", ProbeMath::Pow, 1e-3, 1.0, true, 4.5f, 40.0, false},
-    {"pow 300 (moon glow)", ProbeMath::Pow, 0.75, 1.0, false, 300.0f, 160.0, false},
-    {"pow 1228 (highlight)", ProbeMath::Pow, 0.93, 1.0, false, 1228.0f, 160.0, false},
+    {"pow 0.3 (sky glow)", ProbeMath::Pow, 1e-6, 1.6, true, 0.3f, 1.5, false},
+    {"pow 1.7 (sun glow)", ProbeMath::Pow, 0.004, 1.5, true, 1.7f, 1.5, false},
+    {"pow 0.12 (vignette)", ProbeMath::Pow, 1e-6, 1.0, true, 0.12f, 1.5, false},
+    {"pow 1.6 (texture gamma)", ProbeMath::Pow, 1.0 / 255.0, 1.0, true, 1.6f, 1.5, false},
+    {"pow 4.5 (Fresnel)", ProbeMath::Pow, 1e-3, 1.0, true, 4.5f, 1.5, false},
+    {"pow 300 (moon glow)", ProbeMath::Pow, 0.75, 1.0, false, 300.0f, 5.0, false},
+    {"pow 1228 (highlight)", ProbeMath::Pow, 0.93, 1.0, false, 1228.0f, 1.5, false},
 };
 
 TEST(VectorMath, AccuracyAgainstDoublePrecision) {
@@ -126,6 +126,66 @@ TEST(VectorMath, AccuracyAgainstDoublePrecision) {
     }
 }
 
+// x^1.6 (the float nearest 1.6) of every float in [1/255, 1], the texture gamma of the fused
+// builds' material colour: within 16 ulp, and within 4 ulp for more than 99 % of the bases, as
+// promised (measured: all within 1.19 ulp); the fused builds give the same bits. For speed the
+// error comes from got^5 / x^8 in double precision, which is (1 + δ)^5 for got = x^1.6 (1 + δ),
+// corrected by x^(1.6f − 1.6) = 1 + (1.6f − 1.6) ln x.
+TEST(VectorMath, TextureGammaOverEveryBaseFrom1Over255To1) {
+    const float exponent = 1.6f;
+    const double excess = static_cast<double>(exponent) - 1.6;
+    auto bitsOf = [](float v) { uint32_t u; std::memcpy(&u, &v, 4); return u; };
+    auto fromBits = [](uint32_t u) { float v; std::memcpy(&v, &u, 4); return v; };
+    const uint32_t first = bitsOf(1.0f / 255.0f), last = bitsOf(1.0f);  // 1/255 rounds up to its float
+    // The AVX2 build and the best AVX-512 build that runs: the others share the routine with it.
+    std::vector<const VectorBuild*> fused;
+    for (const VectorBuild& b : mathBuilds())
+        if (!followsTheCFunctions(b) && zp_vector_test::processorRuns(b)) fused.push_back(&b);
+    if (fused.empty()) GTEST_SKIP() << "no fused build runs on this processor";
+    if (fused.size() > 2) fused.erase(fused.begin() + 1, fused.end() - 1);
+
+    const size_t chunk = 1 << 20;
+    std::vector<float> x(chunk), y(chunk, exponent), got(chunk), other(chunk), error(chunk);
+    int64_t within4 = 0, count = 0;
+    float worst = 0.0f;
+    for (uint64_t start = first; start <= last; start += chunk) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk, last + 1 - start));
+        for (size_t i = 0; i < chunk; ++i) x[i] = fromBits(static_cast<uint32_t>(std::min<uint64_t>(start + i, last)));
+        fused[0]->probe().math(ProbeMath::Pow, static_cast<int>(chunk), x.data(), y.data(), nullptr, got.data());
+        for (size_t k = 1; k < fused.size(); ++k) {
+            fused[k]->probe().math(ProbeMath::Pow, static_cast<int>(chunk), x.data(), y.data(), nullptr, other.data());
+            ASSERT_EQ(std::memcmp(other.data(), got.data(), 4 * chunk), 0) << fused[k]->name << " and " << fused[0]->name;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const double xd = x[i], g = got[i];
+            const double x2 = xd * xd, x4 = x2 * x2, x8 = x4 * x4, g2 = g * g;
+            const double q = (g2 * g2 * g - x8) / x8;  // (1 + δ)^5 − 1
+            // ln x to 0.002, from the exponent and 2 atanh((m − 1)/(m + 1)) for the mantissa in
+            // [1, 2): far closer than the correction needs.
+            const uint32_t u = bitsOf(x[i]);
+            const float m = fromBits((u & 0x007FFFFFu) | 0x3F800000u);
+            const float s = (m - 1.0f) / (m + 1.0f);
+            const float lnx = static_cast<float>(static_cast<int32_t>(u >> 23) - 127) * 0.6931472f +
+                              2.0f * s * (1.0f + s * s * (1.0f / 3.0f));
+            const double delta = q * (0.2 - 0.08 * q) - excess * static_cast<double>(lnx);
+            // In ulps of the exact value: 2^23 over the power of two of its float's binade.
+            const float exact = static_cast<float>(g - g * delta);
+            const float inverseBinade = fromBits((254u << 23) - (bitsOf(exact) & 0x7F800000u));
+            error[i] = static_cast<float>(std::fabs(g * delta)) * (inverseBinade * 0x1p23f);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            worst = std::max(worst, error[i]);
+            within4 += error[i] <= 4.0f;
+        }
+        count += static_cast<int64_t>(n);
+    }
+    const double share = static_cast<double>(within4) / static_cast<double>(count);
+    RecordProperty("worst ulp", std::to_string(worst));
+    RecordProperty("within 4 ulp", std::to_string(share));
+    EXPECT_LE(worst, 16.0f);
+    EXPECT_GT(share, 0.99);
+}
+
 // The builds that share their routines give the same bits: the unfused ones (the same steps,
 // each rounded, in any instruction set) and the fused ones.
 TEST(VectorMath, BuildsWithTheSameRoutinesGiveTheSameBits) {
@@ -152,8 +212,7 @@ TEST(VectorMath, BuildsWithTheSameRoutinesGiveTheSameBits) {
 }
 
 // Where the C function's result is special (0, ±∞, NaN or ±1), the unfused builds' routines give
-// it exactly, sign included; elsewhere within the power's rounding of y · ln x (measured 25 ulps
-// for 3e38 to the power 1). The bases and arguments are the special
+// it exactly, sign included; elsewhere within a few ulps. The bases and arguments are the special
 // values (zeros, negatives, infinities, NaN, subnormals) next to ordinary ones, and the exponents
 // those the kernel uses (1 for lanes outside a power's mask), mixed in one batch.
 TEST(VectorMath, SpecialValuesAreTheCFunctions) {
@@ -171,7 +230,7 @@ TEST(VectorMath, SpecialValuesAreTheCFunctions) {
                                                      << ", not " << want;
         } else {
             EXPECT_EQ(std::signbit(got), std::signbit(want)) << b.name << " " << what << "(" << in << ", " << in2 << ")";
-            EXPECT_LE(ulpError(got, want), 32.0) << b.name << " " << what << "(" << in << ", " << in2 << ") = " << got
+            EXPECT_LE(ulpError(got, want), 4.0) << b.name << " " << what << "(" << in << ", " << in2 << ") = " << got
                                                 << ", not " << want;
         }
     };
@@ -217,7 +276,7 @@ TEST(VectorMath, LimitsOfExpAndLog) {
         const VectorProbe& p = b.probe();
         for (const Case& c : cases) {
             std::vector<float> x(p.width, c.x), out(p.width);
-            p.math(c.op, x.data(), nullptr, nullptr, out.data());
+            p.math(c.op, p.width, x.data(), nullptr, nullptr, out.data());
             for (float v : out) {
                 if (std::isnan(c.want))
                     EXPECT_TRUE(std::isnan(v)) << b.name << " of " << c.x;
@@ -238,12 +297,12 @@ TEST(VectorMath, PowerRuleIsDecidedPerHalf) {
         std::vector<float> x(w), y(w, 0.12f), inPlace(w), mixed(w);
         for (int i = 0; i < w; ++i) x[i] = 0.013f + 0.031f * static_cast<float>(i);
         x[3] = 0.0f;
-        p.math(ProbeMath::Pow, x.data(), y.data(), nullptr, inPlace.data());
+        p.math(ProbeMath::Pow, w, x.data(), y.data(), nullptr, inPlace.data());
         EXPECT_EQ(inPlace[3], 0.0f) << b.name;
         for (float odd : {-0.5f, -0.0f, INFINITY, NAN}) {
             std::vector<float> xm = x;
             xm[half + 1] = odd;
-            p.math(ProbeMath::Pow, xm.data(), y.data(), nullptr, mixed.data());
+            p.math(ProbeMath::Pow, w, xm.data(), y.data(), nullptr, mixed.data());
             for (int i = 0; i < half; ++i) EXPECT_EQ(mixed[i], inPlace[i]) << b.name << " lane " << i;
             for (int i = half; i < w; ++i) {
                 const float want = ::powf(xm[i], y[i]);
@@ -267,13 +326,13 @@ TEST(VectorMath, LanesOutsideThePowerMaskChangeNoOtherLane) {
         std::vector<int32_t> active(w, 1);
         active[1] = active[half + 2] = 0;
         for (int i = 0; i < w; ++i) x[i] = 0.013f + 0.031f * static_cast<float>(i);
-        p.math(ProbeMath::Pow, x.data(), y.data(), active.data(), clean.data());
+        p.math(ProbeMath::Pow, w, x.data(), y.data(), active.data(), clean.data());
         for (float odd : {-0.5f, -0.0f, INFINITY, NAN}) {
             std::vector<float> xm = x, ym = y;
             xm[1] = xm[half + 2] = odd;
             ym[1] = NAN;
             ym[half + 2] = -3.0f;
-            p.math(ProbeMath::Pow, xm.data(), ym.data(), active.data(), got.data());
+            p.math(ProbeMath::Pow, w, xm.data(), ym.data(), active.data(), got.data());
             for (int i = 0; i < w; ++i) {
                 if (active[i])
                     EXPECT_EQ(std::memcmp(&got[i], &clean[i], 4), 0) << b.name << " lane " << i << " with " << odd;

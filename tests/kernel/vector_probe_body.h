@@ -3,6 +3,8 @@
 // The probe functions of one vector build, included by that build's probe source after the
 // build's kernel and walk headers.
 
+#include <cstring>
+
 #include "kernel/scene_shader.h"
 #include "tests/kernel/vector_probes.h"
 
@@ -33,21 +35,25 @@ int walkWithStub(bool adaptive, int32_t tileSize, int32_t tileX, int32_t tileY, 
     return shader.calls;
 }
 
-void math(ProbeMath op, const float* a, const float* b, const int32_t* active, float* out) {
-    Backend::F x, y, r;
-    Backend::I on;
-    for (int i = 0; i < W; ++i) {
-        x[i] = a[i];
-        y[i] = b ? b[i] : 0.0f;
-        on[i] = !active || active[i] ? 1u : 0u;
+void math(ProbeMath op, int n, const float* a, const float* b, const int32_t* active, float* out) {
+    static_assert(sizeof(Backend::F) == 4 * W, "a batch is its lanes");
+    for (int at = 0; at < n; at += W) {
+        Backend::F x, y(0.0f), r;
+        std::memcpy(&x, a + at, sizeof x);
+        if (b) std::memcpy(&y, b + at, sizeof y);
+        Backend::M mask = Backend::allLanes();
+        if (active) {
+            Backend::I on;
+            for (int i = 0; i < W; ++i) on[i] = active[at + i] ? 1u : 0u;
+            mask = Backend::toFloat(on) > Backend::F(0.5f);
+        }
+        switch (op) {
+            case ProbeMath::Exp: r = Backend::exp(x); break;
+            case ProbeMath::Log: r = Backend::log(x); break;
+            case ProbeMath::Pow: r = Backend::pow(x, y, mask); break;
+        }
+        std::memcpy(out + at, &r, sizeof r);
     }
-    const Backend::M mask = Backend::toFloat(on) > Backend::F(0.5f);
-    switch (op) {
-        case ProbeMath::Exp: r = Backend::exp(x); break;
-        case ProbeMath::Log: r = Backend::log(x); break;
-        case ProbeMath::Pow: r = Backend::pow(x, y, mask); break;
-    }
-    for (int i = 0; i < W; ++i) out[i] = r[i];
 }
 
 void shadeScene(float time, const float* fx, const float* fy, float* rgba) {

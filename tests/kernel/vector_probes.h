@@ -17,9 +17,9 @@ struct VectorProbe {
     // The build's block walk over a stub shader; returns the number of shader calls.
     int (*walkTile)(bool adaptive, int32_t tileSize, int32_t tileX, int32_t tileY, int32_t rowPitch,
                     uint32_t* pixels, StubShade shade, void* context);
-    // The build's exp, log or pow of `width` lanes (b only for pow); pow under a lane mask
-    // (nonzero = active; null = all lanes).
-    void (*math)(ProbeMath op, const float* a, const float* b, const int32_t* active, float* out);
+    // The build's exp, log or pow of n values, `width` lanes at a time (n a multiple of `width`;
+    // b only for pow); pow under a lane mask (nonzero = active; null = all lanes).
+    void (*math)(ProbeMath op, int n, const float* a, const float* b, const int32_t* active, float* out);
     // The build's pixel main on the scene for `width` samples, with the build's bound resolution.
     void (*shadeScene)(float time, const float* fx, const float* fy, float* rgba);
     // The build's gather of `width` 32-bit words from base under a lane mask (nonzero = active).

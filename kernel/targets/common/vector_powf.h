@@ -1,8 +1,8 @@
 #pragma once
 
 // powf of the unfused vector builds, lane by lane what the C function gives, for every base and
-// exponent: e^(y·ln|x|) from the in-place exponential and logarithm, then the sign and the
-// special cases of the C standard (Annex F), each by a select so that no lane affects another.
+// exponent: e^(y·ln|x|) from the in-place exponential and two-part logarithm, then the sign and
+// the special cases of the C standard (Annex F), each by a select so that no lane affects another.
 
 #include "kernel/targets/common/inline_exp_log.h"
 
@@ -14,7 +14,7 @@ inline typename B::F powLikeC(typename B::F x, typename B::F y) {
     using I = typename B::I;
     const F a = B::abs(x);
     // ln 0 = −∞ and ln ∞ = ∞ carry zero and infinite bases to 0 or ∞ by the sign of y.
-    F r = inlineExp<B, ExpRange::kFull>(y * inlineLog<B>(a));
+    F r = expOfProductWithLog<B, ExpRange::kFull>(a, y);
     // 1 to any power and any base to the power ±0 give 1, NaN included (−1 is settled below).
     r = B::select((a == F(1.0f)) | (y == F(0.0f)), F(1.0f), r);
 
