@@ -7,6 +7,14 @@
 
 namespace ZP_KERNEL_NAMESPACE {
 
+// Whether backend B converts unsigned 32-bit words to float in one instruction (its trait
+// kDirectUnsignedConversion; false where it has none).
+template <class B>
+constexpr bool hasDirectUnsignedConversion() {
+    if constexpr (requires { B::kDirectUnsignedConversion; }) return B::kDirectUnsignedConversion;
+    else return false;
+}
+
 template <class B>
 struct Vec3 {
     typename B::F x, y, z;

@@ -36,11 +36,15 @@ ZP_FORCE_INLINE typename B::I cellHash3(typename B::I i, typename B::I j, typena
     return latticeHash<B>(i, j, k);
 }
 
-// The corner value 2 × float(h >> 1), in [0, 2^32]; the noise scales by 2^−32 at the end.
+// The corner value 2 × float(h >> 1), in [0, 2^32]; the noise scales by 2^−32 at the end. It is
+// also h with its lowest bit cleared, converted as an unsigned word (doubling commutes with the
+// rounding), which a backend with a direct unsigned conversion forms in two steps instead of three.
 template <class B>
 ZP_FORCE_INLINE typename B::F latticeCornerValue(typename B::I h) {
     using F = typename B::F;
-    return F(2.0f) * B::toFloat(h >> 1);
+    using I = typename B::I;
+    if constexpr (hasDirectUnsignedConversion<B>()) return B::unsignedToFloat(h & I(0xFFFFFFFEu));
+    else return F(2.0f) * B::toFloat(h >> 1);
 }
 
 // Smoothstep weight of a fraction in [0, 1): (3 − 2t) × (t × t).

@@ -1,7 +1,7 @@
 // The vector builds' own exp, log and power: against double precision over the ranges the kernel
 // uses, the special values of the unfused builds' routines against the C functions, their limits,
 // the fused builds' per-half power rule and its lane mask, the builds that share routines against
-// one another, and gathers that read nothing for inactive lanes.
+// one another, gathers that read nothing for inactive lanes, and the value noise's corner values.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -377,6 +377,45 @@ TEST(VectorMath, MaskedGathersReadNothingForInactiveLanes) {
         EXPECT_EQ(out[0], texels[0]) << b.name;
     }
     VirtualFree(block, 0, MEM_RELEASE);
+}
+
+// Corner values are 2 × float(h >> 1) in every build, also where a build converts h with its
+// lowest bit cleared instead: round-half-even cases at every exponent, both parities of the low
+// bit, the ends of the range, and a spread of other words.
+TEST(VectorMath, NoiseCornerValuesAreTwiceTheHalvedHashConverted) {
+    std::vector<uint32_t> words = {0u, 1u, 2u, 3u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFF7Fu, 0xFFFFFF80u, 0xFFFFFFFEu,
+                                   0xFFFFFFFFu};
+    for (int e = 24; e <= 31; ++e) {
+        const uint32_t unit = 1u << (e - 23);  // the float spacing of words with top bit e
+        for (uint32_t m : {0u, 1u, 2u, 0x2AAAAAu, 0x7FFFFEu, 0x7FFFFFu}) {
+            const uint32_t base = (1u << e) | (m << (e - 23));
+            for (uint32_t step : {unit / 2 - 2, unit / 2, unit / 2 + 2})
+                for (uint32_t low : {0u, 1u}) words.push_back(base + step + low);
+        }
+    }
+    uint32_t x = 0x9E3779B9u;
+    for (int i = 0; i < (1 << 20); ++i) words.push_back(x = x * 1664525u + 1013904223u);
+
+    for (const VectorBuild& b : vectorBuilds()) {
+        if (!zp_vector_test::processorRuns(b)) continue;
+        const VectorProbe& p = b.probe();
+        const size_t w = static_cast<size_t>(p.width);
+        std::vector<uint32_t> batch(w);
+        std::vector<float> got(w);
+        int failures = 0;
+        for (size_t at = 0; at < words.size() && failures < 10; at += w) {
+            for (size_t i = 0; i < w; ++i) batch[i] = words[(at + i) % words.size()];
+            p.noiseCorners(batch.data(), got.data());
+            for (size_t i = 0; i < w; ++i) {
+                const float expected = 2.0f * static_cast<float>(static_cast<int32_t>(batch[i] >> 1));
+                if (got[i] != expected) {
+                    ADD_FAILURE() << b.name << ": hash " << std::hex << batch[i] << " gives " << got[i] << ", not "
+                                  << expected;
+                    ++failures;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -101,10 +101,17 @@ void floorLanes(const float* a, float* out) {
     for (int i = 0; i < W; ++i) out[i] = r[i];
 }
 
+void noiseCorners(const uint32_t* hash, float* out) {
+    Backend::I h;
+    for (int i = 0; i < W; ++i) h[i] = hash[i];
+    const Backend::F r = latticeCornerValue<Backend>(h);
+    for (int i = 0; i < W; ++i) out[i] = r[i];
+}
+
 }  // namespace
 
 const VectorProbe& probe() {
-    static const VectorProbe p{W, walkWithStub, math, shadeScene, gather, distance, floorLanes};
+    static const VectorProbe p{W, walkWithStub, math, shadeScene, gather, distance, floorLanes, noiseCorners};
     return p;
 }
 

@@ -29,6 +29,8 @@ struct VectorProbe {
     void (*distance)(const float* xyz, float threshold, const int32_t* active, float* out);
     // The build's floor of `width` lanes.
     void (*floor)(const float* a, float* out);
+    // The value noise's corner values of `width` lattice hashes.
+    void (*noiseCorners)(const uint32_t* hash, float* out);
 };
 
 #define ZP_DECLARE_VECTOR_PROBE(ns) \

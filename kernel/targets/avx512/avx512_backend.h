@@ -160,6 +160,7 @@ struct Avx512Backend : LaneOps {
 
     static F toFloat(I a) { return F(_mm512_cvtepi32_ps(a.h[0]), _mm512_cvtepi32_ps(a.h[1])); }
     // The whole unsigned 32-bit word, converted by the processor with one rounding.
+    static constexpr bool kDirectUnsignedConversion = true;
     static F unsignedToFloat(I a) { return F(_mm512_cvtepu32_ps(a.h[0]), _mm512_cvtepu32_ps(a.h[1])); }
 
     // Per half: bases that are all +0 or positive and finite take the inline e^(y·ln x); any other
