@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "kernel/targets/common/block_pass_positions.h"
 #include "kernel/targets/common/block_statistics.h"
 #include "kernel/targets/common/block_store_8x8.h"
 #include "kernel/tile_walk.h"
@@ -21,8 +22,7 @@ struct PassPairColours {
 template <class Shader>
 inline void shadePassPair(Shader& shader, PassPairColours& c, float x0, float y0, int first) {
     Backend::F fx, fy;
-    for (int half = 0; half < 2; ++half)
-        setPassPositions(fx, fy, 16 * half, 16, kBlockLaneX, kBlockLaneY, x0, y0, first + half);
+    setBlockPassPositions(fx, fy, x0, y0, first);
     shader(c.rgba, fx, fy);
 }
 
