@@ -18,6 +18,7 @@
 
 #include "kernel/lane_ops.h"
 #include "kernel/targets/common/word_gather4.h"
+#include "kernel/targets/sse/sse_broadcast.h"
 #include "kernel/targets/sse/sse_math.h"
 
 namespace ZP_KERNEL_NAMESPACE {
@@ -70,7 +71,7 @@ struct SseBackend : LaneOps {
     struct F {
         __m128 h[2];
         F() = default;
-        F(float s) { h[0] = h[1] = _mm_set1_ps(s); }  // broadcast
+        F(float s) { h[0] = h[1] = broadcast4(s); }  // broadcast
         F(__m128 lo, __m128 hi) { h[0] = lo; h[1] = hi; }
         // Lane access through an aliasing type, so that it may mix with the vector operations.
         float& operator[](int i) { return reinterpret_cast<SseAliasedFloat*>(h)[i]; }
@@ -84,7 +85,7 @@ struct SseBackend : LaneOps {
         ZP_HALFWISE_OP(/, _mm_div_ps)
 #undef ZP_HALFWISE_OP
         friend F operator-(F a) {
-            const __m128 sign = _mm_set1_ps(-0.0f);
+            const __m128 sign = broadcast4(-0.0f);
             return F(_mm_xor_ps(a.h[0], sign), _mm_xor_ps(a.h[1], sign));
         }
 
@@ -205,8 +206,8 @@ struct SseBackend : LaneOps {
         return _mm_floor_ps(a);
 #else
         const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(a));
-        const __m128 stepped = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, a), _mm_set1_ps(1.0f)));
-        return _mm_min_ps(_mm_max_ps(stepped, _mm_sub_ps(a, _mm_set1_ps(1.0f))), a);
+        const __m128 stepped = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, a), broadcast4(1.0f)));
+        return _mm_min_ps(_mm_max_ps(stepped, _mm_sub_ps(a, broadcast4(1.0f))), a);
 #endif
     }
 
@@ -222,7 +223,7 @@ struct SseBackend : LaneOps {
     // The 4-lane routines, one call per half. Lanes outside the power's mask raise 1 to the power
     // 1, so that nothing they hold reaches the routine.
     static F pow(F a, F b, M mask) {
-        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 one = broadcast4(1.0f);
         return F(powf4(blend4(mask.h[0], a.h[0], one), blend4(mask.h[0], b.h[0], one)),
                  powf4(blend4(mask.h[1], a.h[1], one), blend4(mask.h[1], b.h[1], one)));
     }

@@ -12,6 +12,7 @@
 
 #include "kernel/kernel_namespace.h"
 #include "kernel/targets/common/vector_powf.h"
+#include "kernel/targets/sse/sse_broadcast.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 
@@ -30,7 +31,7 @@ struct SseHalf {
     struct F {
         __m128 v;
         F() = default;
-        F(float s) : v(_mm_set1_ps(s)) {}  // broadcast
+        F(float s) : v(broadcast4(s)) {}  // broadcast
         explicit F(__m128 a) : v(a) {}
         friend F operator+(F a, F b) { return F(_mm_add_ps(a.v, b.v)); }
         friend F operator-(F a, F b) { return F(_mm_sub_ps(a.v, b.v)); }
