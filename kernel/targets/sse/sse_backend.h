@@ -40,11 +40,12 @@ inline __m128i mullo4(__m128i a, __m128i b) {
 #ifdef __SSE4_1__
     return _mm_mullo_epi32(a, b);
 #else
-    // Even lanes and odd lanes as unsigned 32 × 32 → 64-bit products, low halves interleaved.
+    // Even lanes and odd lanes as unsigned 32 × 32 → 64-bit products; their low halves picked
+    // as lanes 0, 2, 1, 3 by one shuffle and put in order by a second.
     const __m128i even = _mm_mul_epu32(a, b);
     const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
-    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+    const __m128 picked = _mm_shuffle_ps(_mm_castsi128_ps(even), _mm_castsi128_ps(odd), _MM_SHUFFLE(2, 0, 2, 0));
+    return _mm_shuffle_epi32(_mm_castps_si128(picked), _MM_SHUFFLE(3, 1, 2, 0));
 #endif
 }
 
