@@ -150,18 +150,11 @@ struct SseBackend : LaneOps {
 
     // Gather of 32-bit words, one lane at a time, lowest first: each lane in the mask reads the
     // word at base + 4 × index (index signed); lanes outside it read nothing and get 0. A full
-    // mask loads every lane without a test.
+    // mask loads every lane without a test. The words are joined in registers.
     static I gather32(const void* base, I index, M mask) {
         const uint32_t active = mask.bits();
         if (active == 0xFFu) return I(gatherWords4(base, index.h[0]), gatherWords4(base, index.h[1]));
-        uint32_t at[kWidth], r[kWidth];
-        toWords(index, at);
-        for (int i = 0; i < kWidth; ++i) {
-            r[i] = 0;
-            const intptr_t offset = 4 * static_cast<intptr_t>(static_cast<int32_t>(at[i]));
-            if (active >> i & 1u) std::memcpy(&r[i], static_cast<const uint8_t*>(base) + offset, 4);
-        }
-        return fromWords(r);
+        return I(gatherWords4Masked(base, index.h[0], active & 0xFu), gatherWords4Masked(base, index.h[1], active >> 4));
     }
 
     static M allLanes() {
