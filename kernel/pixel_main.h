@@ -5,17 +5,17 @@
 // distance field, sorts each sample into water, terrain, haze or sky, shades it, and applies
 // fog, vignette, the tone shoulder and the square-root encoding.
 
-#include "kernel/batch_math.h"
-#include "kernel/frame_constants_build.h"
-#include "kernel/open_sky.h"
-#include "kernel/scene_uniforms.h"
-#include "kernel/sea_march.h"
-#include "kernel/shade_terrain.h"
-#include "kernel/shade_water.h"
-#include "kernel/sphere_march.h"
-#include "kernel/sky_color.h"
-#include "kernel/tile_args.h"
-#include "kernel/valley_distance.h"
+#include "kernel/math/batch_math.h"
+#include "kernel/frame/frame_constants_build.h"
+#include "kernel/sky/open_sky.h"
+#include "kernel/frame/scene_uniforms.h"
+#include "kernel/sea/sea_march.h"
+#include "kernel/terrain/shade_terrain.h"
+#include "kernel/sea/shade_water.h"
+#include "kernel/terrain/sphere_march.h"
+#include "kernel/sky/sky_color.h"
+#include "kernel/frame/tile_args.h"
+#include "kernel/terrain/valley_distance.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

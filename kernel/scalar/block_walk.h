@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "kernel/scalar/scalar_kernel.h"
-#include "kernel/sparse_shading.h"
-#include "kernel/tile_walk.h"
+#include "kernel/frame/sparse_shading.h"
+#include "kernel/frame/tile_walk.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

@@ -14,7 +14,7 @@
 #error "A kernel build defines ZP_KERNEL_NAMESPACE before it includes the kernel."
 #endif
 
-#include "kernel/lane_ops.h"
+#include "kernel/math/lane_ops.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

@@ -2,4 +2,4 @@
 
 #include "kernel/scalar/scalar_kernel.h"
 #include "kernel/kernel_entries.h"
-#include "kernel/build_globals.h"
+#include "kernel/frame/build_globals.h"

@@ -5,8 +5,8 @@
 // ZP_KERNEL_NAMESPACE=zp_kernel_scalar.
 
 #include "kernel/scalar/scalar_backend.h"
-#include "kernel/scene_uniforms.h"
-#include "kernel/texture_slot.h"
+#include "kernel/frame/scene_uniforms.h"
+#include "kernel/texture/texture_slot.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

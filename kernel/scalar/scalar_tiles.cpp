@@ -3,4 +3,4 @@
 #include "kernel/scalar/scalar_kernel.h"
 #include "kernel/scalar/block_walk.h"
 #include "kernel/kernel_entries.h"
-#include "kernel/build_entries.h"
+#include "kernel/frame/build_entries.h"

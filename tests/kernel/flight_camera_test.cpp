@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "kernel/flight_camera.h"
-#include "kernel/frame_constants_build.h"
+#include "kernel/frame/flight_camera.h"
+#include "kernel/frame/frame_constants_build.h"
 #include "kernel/kernel_entries.h"
 #include "tests/kernel/kernel_test_support.h"
 

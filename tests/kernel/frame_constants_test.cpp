@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "kernel/frame_constants_build.h"
+#include "kernel/frame/frame_constants_build.h"
 #include "kernel/kernel_entries.h"
 #include "tests/kernel/kernel_test_support.h"
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <random>
 
-#include "kernel/camera_sine.h"
-#include "kernel/simplex_noise.h"
-#include "kernel/turn_functions.h"
-#include "kernel/value_noise.h"
+#include "kernel/frame/camera_sine.h"
+#include "kernel/math/simplex_noise.h"
+#include "kernel/math/turn_functions.h"
+#include "kernel/math/value_noise.h"
 #include "tests/kernel/kernel_test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kernel/batch_math.h"
+#include "kernel/math/batch_math.h"
 #include "kernel/scalar/scalar_kernel.h"
 
 namespace zp_kernel_test {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel/material_albedo.h"
+#include "kernel/terrain/material_albedo.h"
 #include "tests/kernel/kernel_test_support.h"
 #include "tests/kernel/texture_test_support.h"
 

@@ -22,7 +22,7 @@
 #include "engine/texture_cache.h"
 #include "engine/wic_image.h"
 #include "kernel/camera_pose.h"
-#include "kernel/frame_constants_build.h"
+#include "kernel/frame/frame_constants_build.h"
 #include "kernel/kernel_entries.h"
 #include "kernel/scalar/scalar_kernel.h"
 #include "present/png_writer.h"

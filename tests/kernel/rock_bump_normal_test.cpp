@@ -7,7 +7,7 @@
 #include <limits>
 #include <random>
 
-#include "kernel/rock_bump_normal.h"
+#include "kernel/terrain/rock_bump_normal.h"
 #include "tests/kernel/kernel_test_support.h"
 #include "tests/kernel/texture_test_support.h"
 

@@ -12,7 +12,7 @@
 
 #include "engine/render_engine.h"
 #include "engine/target_tables.h"
-#include "kernel/frame_constants_build.h"
+#include "kernel/frame/frame_constants_build.h"
 #include "kernel/pixel_main.h"
 #include "kernel/kernel_entries.h"
 #include "tests/kernel/kernel_test_support.h"

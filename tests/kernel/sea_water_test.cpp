@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "kernel/frame_constants_build.h"
+#include "kernel/frame/frame_constants_build.h"
 #include "kernel/pixel_main.h"
-#include "kernel/sea_march.h"
-#include "kernel/shade_water.h"
+#include "kernel/sea/sea_march.h"
+#include "kernel/sea/shade_water.h"
 #include "tests/kernel/kernel_test_support.h"
 #include "tests/kernel/zero_texture_support.h"
 

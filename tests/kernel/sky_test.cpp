@@ -5,10 +5,10 @@
 #include <cmath>
 #include <random>
 
-#include "kernel/cloud_layer.h"
-#include "kernel/frame_constants_build.h"
-#include "kernel/night_sky.h"
-#include "kernel/sky_color.h"
+#include "kernel/sky/cloud_layer.h"
+#include "kernel/frame/frame_constants_build.h"
+#include "kernel/sky/night_sky.h"
+#include "kernel/sky/sky_color.h"
 #include "tests/kernel/kernel_test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "kernel/shade_terrain.h"
+#include "kernel/terrain/shade_terrain.h"
 #include "tests/kernel/kernel_test_support.h"
 
 namespace {

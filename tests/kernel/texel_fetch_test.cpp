@@ -8,8 +8,8 @@
 #include <random>
 #include <set>
 
-#include "kernel/frame_constants_build.h"
-#include "kernel/texel_fetch.h"
+#include "kernel/frame/frame_constants_build.h"
+#include "kernel/texture/texel_fetch.h"
 #include "tests/kernel/kernel_test_support.h"
 #include "tests/kernel/texture_test_support.h"
 

@@ -9,10 +9,10 @@
 #include <functional>
 #include <vector>
 
-#include "kernel/batch_math.h"
+#include "kernel/math/batch_math.h"
 #include "kernel/kernel_entries.h"
 #include "kernel/scalar/scalar_kernel.h"
-#include "kernel/texture_slot.h"
+#include "kernel/texture/texture_slot.h"
 
 namespace zp_kernel_test {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "kernel/triplanar_sampler.h"
+#include "kernel/texture/triplanar_sampler.h"
 #include "tests/kernel/kernel_test_support.h"
 #include "tests/kernel/texture_test_support.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "kernel/valley_distance.h"
+#include "kernel/terrain/valley_distance.h"
 #include "tests/kernel/kernel_test_support.h"
 
 namespace {

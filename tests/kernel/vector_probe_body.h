@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "kernel/scene_shader.h"
+#include "kernel/frame/scene_shader.h"
 #include "tests/kernel/vector_probes.h"
 
 namespace ZP_KERNEL_NAMESPACE {

@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "kernel/frame_constants_build.h"
-#include "kernel/shade_water.h"
+#include "kernel/frame/frame_constants_build.h"
+#include "kernel/sea/shade_water.h"
 #include "tests/kernel/kernel_test_support.h"
 #include "tests/kernel/texture_test_support.h"
 

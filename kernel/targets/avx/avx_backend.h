@@ -13,7 +13,7 @@
 
 #include "kernel/targets/avx/avx_math.h"
 
-#include "kernel/lane_ops.h"
+#include "kernel/math/lane_ops.h"
 #include "kernel/targets/common/word_gather4.h"
 
 namespace ZP_KERNEL_NAMESPACE {

@@ -4,9 +4,9 @@
 // in its own namespace. Its sources are compiled with ZP_KERNEL_NAMESPACE=zp_kernel_avx and the
 // AVX feature flags.
 
-#include "kernel/scene_uniforms.h"
+#include "kernel/frame/scene_uniforms.h"
 #include "kernel/targets/avx/avx_backend.h"
-#include "kernel/texture_slot.h"
+#include "kernel/texture/texture_slot.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

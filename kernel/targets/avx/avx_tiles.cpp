@@ -3,4 +3,4 @@
 #include "kernel/targets/avx/avx_kernel.h"
 #include "kernel/targets/common/block_walk_8x8.h"
 #include "kernel/kernel_entries.h"
-#include "kernel/build_entries.h"
+#include "kernel/frame/build_entries.h"

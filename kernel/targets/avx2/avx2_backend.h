@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kernel/lane_ops.h"
+#include "kernel/math/lane_ops.h"
 #include "kernel/targets/common/inline_exp_log.h"
 
 namespace ZP_KERNEL_NAMESPACE {

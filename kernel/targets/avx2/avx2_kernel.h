@@ -3,9 +3,9 @@
 // The AVX2 build: the shared kernel on the two-half 16-lane backend, in its own namespace. Its
 // sources are compiled with ZP_KERNEL_NAMESPACE=zp_kernel_avx2 and the AVX2 feature flags.
 
-#include "kernel/scene_uniforms.h"
+#include "kernel/frame/scene_uniforms.h"
 #include "kernel/targets/avx2/avx2_backend.h"
-#include "kernel/texture_slot.h"
+#include "kernel/texture/texture_slot.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

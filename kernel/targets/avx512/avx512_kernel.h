@@ -4,9 +4,9 @@
 // namespace (zp_kernel_avx512skx, zp_kernel_avx512icl or zp_kernel_avx512spr), compiled with
 // that build's feature flags.
 
-#include "kernel/scene_uniforms.h"
+#include "kernel/frame/scene_uniforms.h"
 #include "kernel/targets/avx512/avx512_backend.h"
-#include "kernel/texture_slot.h"
+#include "kernel/texture/texture_slot.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

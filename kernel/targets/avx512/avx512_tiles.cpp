@@ -4,4 +4,4 @@
 #include "kernel/targets/avx512/avx512_kernel.h"
 #include "kernel/targets/avx512/pass_pair_walk.h"
 #include "kernel/kernel_entries.h"
-#include "kernel/build_entries.h"
+#include "kernel/frame/build_entries.h"

@@ -9,7 +9,7 @@
 #include "kernel/targets/common/block_pass_positions.h"
 #include "kernel/targets/common/block_statistics.h"
 #include "kernel/targets/common/block_store_8x8.h"
-#include "kernel/tile_walk.h"
+#include "kernel/frame/tile_walk.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

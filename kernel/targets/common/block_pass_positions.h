@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "kernel/sparse_shading.h"
+#include "kernel/frame/sparse_shading.h"
 #include "kernel/targets/common/block_statistics.h"
 
 namespace ZP_KERNEL_NAMESPACE {

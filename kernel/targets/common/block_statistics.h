@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kernel/sparse_shading.h"
+#include "kernel/frame/sparse_shading.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

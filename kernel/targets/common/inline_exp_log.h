@@ -7,8 +7,8 @@
 // builds (per half: in place, or the whole half to powf) is the backend's; the C-style powf of the
 // unfused builds is in vector_powf.h.
 
-#include "kernel/batch_math.h"
-#include "kernel/exact_product.h"
+#include "kernel/math/batch_math.h"
+#include "kernel/math/exact_product.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

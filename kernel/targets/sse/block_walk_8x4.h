@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "kernel/sparse_shading.h"
+#include "kernel/frame/sparse_shading.h"
 #include "kernel/targets/sse/block_store_8x4.h"
-#include "kernel/tile_walk.h"
+#include "kernel/frame/tile_walk.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

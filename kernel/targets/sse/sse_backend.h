@@ -16,7 +16,7 @@
 
 #include "kernel/kernel_namespace.h"
 
-#include "kernel/lane_ops.h"
+#include "kernel/math/lane_ops.h"
 #include "kernel/targets/common/word_gather4.h"
 #include "kernel/targets/sse/sse_broadcast.h"
 #include "kernel/targets/sse/sse_math.h"

@@ -2,4 +2,4 @@
 
 #include "kernel/targets/sse/sse_kernel.h"
 #include "kernel/kernel_entries.h"
-#include "kernel/build_globals.h"
+#include "kernel/frame/build_globals.h"

@@ -3,4 +3,4 @@
 #include "kernel/targets/sse/sse_kernel.h"
 #include "kernel/targets/sse/block_walk_8x4.h"
 #include "kernel/kernel_entries.h"
-#include "kernel/build_entries.h"
+#include "kernel/frame/build_entries.h"

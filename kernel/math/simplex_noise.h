@@ -4,8 +4,8 @@
 // sinRadians. The hash magnifies one unit in the last place, so d and the sine are formed with
 // the exact roundings below.
 
-#include "kernel/batch_math.h"
-#include "kernel/radian_sine.h"
+#include "kernel/math/batch_math.h"
+#include "kernel/math/radian_sine.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

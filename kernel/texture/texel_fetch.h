@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "kernel/batch_math.h"
-#include "kernel/texture_slot.h"
+#include "kernel/math/batch_math.h"
+#include "kernel/texture/texture_slot.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

@@ -3,10 +3,10 @@
 // The light the night adds to the sky: twinkling stars fixed on the sky, the moon's glow and its
 // mottled disc, faded in as the sun goes down.
 
-#include "kernel/batch_math.h"
-#include "kernel/frame_constants.h"
-#include "kernel/radian_sine.h"
-#include "kernel/value_noise.h"
+#include "kernel/math/batch_math.h"
+#include "kernel/frame/frame_constants.h"
+#include "kernel/math/radian_sine.h"
+#include "kernel/math/value_noise.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

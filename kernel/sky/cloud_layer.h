@@ -4,9 +4,9 @@
 // comes from two stacks of simplex noise thinned by a patchy cover; each cloud is lit through
 // its density seen from a point shifted toward the light.
 
-#include "kernel/batch_math.h"
-#include "kernel/frame_constants.h"
-#include "kernel/simplex_noise.h"
+#include "kernel/math/batch_math.h"
+#include "kernel/frame/frame_constants.h"
+#include "kernel/math/simplex_noise.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

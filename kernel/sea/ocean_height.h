@@ -5,9 +5,9 @@
 // of its profile. Heights are normalised by the sum of the amplitudes, so they lie between about
 // 0.135 and 1. The sea march and the water shading take their heights from the same chain.
 
-#include "kernel/batch_math.h"
-#include "kernel/frame_constants.h"
-#include "kernel/turn_functions.h"
+#include "kernel/math/batch_math.h"
+#include "kernel/frame/frame_constants.h"
+#include "kernel/math/turn_functions.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

@@ -4,11 +4,11 @@
 // triplanar at half the world scale, is a height map whose gradient, taken by forward
 // differences along the world axes, leans the normal within its tangent plane.
 
-#include "kernel/batch_math.h"
-#include "kernel/frame_constants.h"
-#include "kernel/texel_fetch.h"
-#include "kernel/texture_slot.h"
-#include "kernel/triplanar_sampler.h"
+#include "kernel/math/batch_math.h"
+#include "kernel/frame/frame_constants.h"
+#include "kernel/texture/texel_fetch.h"
+#include "kernel/texture/texture_slot.h"
+#include "kernel/texture/triplanar_sampler.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

@@ -11,8 +11,8 @@
 
 #include <limits>
 
-#include "kernel/valley_terms.h"
-#include "kernel/value_noise.h"
+#include "kernel/terrain/valley_terms.h"
+#include "kernel/math/value_noise.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

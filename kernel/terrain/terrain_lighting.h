@@ -4,9 +4,9 @@
 // occlusion along the normal and a soft shadow toward the light. The light is a point, the
 // frame's light disc 141 units from the camera toward the sun or the moon.
 
-#include "kernel/frame_constants.h"
-#include "kernel/surface_normal.h"
-#include "kernel/valley_distance.h"
+#include "kernel/frame/frame_constants.h"
+#include "kernel/terrain/surface_normal.h"
+#include "kernel/terrain/valley_distance.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

@@ -2,7 +2,7 @@
 
 // Small helpers that the kernel functions share, written once over a batch backend B.
 
-#include "kernel/force_inline.h"
+#include "kernel/math/force_inline.h"
 #include "kernel/kernel_namespace.h"
 
 namespace ZP_KERNEL_NAMESPACE {

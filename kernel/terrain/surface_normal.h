@@ -4,7 +4,7 @@
 // tetrahedron round the point, and the length of the field's gradient. The spacing grows with
 // the distance from the camera, so far terrain gets a smoother normal.
 
-#include "kernel/valley_distance.h"
+#include "kernel/terrain/valley_distance.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

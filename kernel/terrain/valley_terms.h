@@ -5,9 +5,9 @@
 // space round the flight path, and the relief amplitude, detail depth and sand mask that the
 // distance fields build on.
 
-#include "kernel/batch_math.h"
-#include "kernel/turn_functions.h"
-#include "kernel/valley_centre.h"
+#include "kernel/math/batch_math.h"
+#include "kernel/math/turn_functions.h"
+#include "kernel/terrain/valley_centre.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

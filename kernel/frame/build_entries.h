@@ -4,8 +4,8 @@
 // (walkTile in the build's namespace) and the flight camera. Included by exactly one source of
 // each build, after the build's kernel header and block walk.
 
-#include "kernel/flight_camera.h"
-#include "kernel/scene_shader.h"
+#include "kernel/frame/flight_camera.h"
+#include "kernel/frame/scene_shader.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

@@ -3,10 +3,10 @@
 // The colour of a terrain hit seen by a camera ray: albedo, rock relief, ambient occlusion and a
 // soft shadow toward the light, combined in the lighting model.
 
-#include "kernel/material_albedo.h"
-#include "kernel/rock_bump_normal.h"
-#include "kernel/terrain_lighting.h"
-#include "kernel/texture_slot.h"
+#include "kernel/terrain/material_albedo.h"
+#include "kernel/terrain/rock_bump_normal.h"
+#include "kernel/terrain/terrain_lighting.h"
+#include "kernel/texture/texture_slot.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

@@ -3,8 +3,8 @@
 // The sky seen along a view direction, and the fog that blends a surface toward it.
 // Frame values (sun, day and twilight factors, sky colours) come from the thread's FrameConstants.
 
-#include "kernel/batch_math.h"
-#include "kernel/frame_constants.h"
+#include "kernel/math/batch_math.h"
+#include "kernel/frame/frame_constants.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

@@ -3,9 +3,9 @@
 // The open sky along a direction: the sun disc, the sky, the night sky and the clouds. The pixel
 // main shows it for sky samples, the water for reflected rays that meet no terrain.
 
-#include "kernel/cloud_layer.h"
-#include "kernel/night_sky.h"
-#include "kernel/sky_color.h"
+#include "kernel/sky/cloud_layer.h"
+#include "kernel/sky/night_sky.h"
+#include "kernel/sky/sky_color.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "kernel/batch_math.h"
-#include "kernel/flight_camera.h"
-#include "kernel/frame_constants.h"
-#include "kernel/texture_slot.h"
+#include "kernel/math/batch_math.h"
+#include "kernel/frame/flight_camera.h"
+#include "kernel/frame/frame_constants.h"
+#include "kernel/texture/texture_slot.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

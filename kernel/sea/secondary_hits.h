@@ -5,7 +5,7 @@
 // geometric normal and no occlusion; the footprint and the normal's spacing follow the length
 // of the whole path from the camera.
 
-#include "kernel/shade_terrain.h"
+#include "kernel/terrain/shade_terrain.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

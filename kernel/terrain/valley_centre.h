@@ -3,8 +3,8 @@
 // The valley's winding centre line x = 8·sin(0.075·z) and its wall steepness along z, which the
 // distance fields and the material colour both follow.
 
-#include "kernel/batch_math.h"
-#include "kernel/turn_functions.h"
+#include "kernel/math/batch_math.h"
+#include "kernel/math/turn_functions.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

@@ -4,10 +4,10 @@
 // the geometric normal, which is blended toward straight up with distance and tilted by four
 // short ripples that fade out as the pixel footprint grows past their wavelength.
 
-#include "kernel/exact_product.h"
-#include "kernel/ocean_height.h"
-#include "kernel/surface_normal.h"
-#include "kernel/valley_terms.h"
+#include "kernel/math/exact_product.h"
+#include "kernel/sea/ocean_height.h"
+#include "kernel/terrain/surface_normal.h"
+#include "kernel/terrain/valley_terms.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

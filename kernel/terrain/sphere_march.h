@@ -3,8 +3,8 @@
 // The march of a batch of rays through a distance field, shared by the view rays of the pixel
 // main and the water's reflected and refracted rays.
 
-#include "kernel/batch_math.h"
-#include "kernel/frame_constants.h"
+#include "kernel/math/batch_math.h"
+#include "kernel/frame/frame_constants.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

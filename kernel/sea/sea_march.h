@@ -4,9 +4,9 @@
 // starts where the ray crosses the sea level and steps by the point's height above the 12-wave
 // surface, until it is below that surface.
 
-#include "kernel/ocean_height.h"
-#include "kernel/surface_normal.h"
-#include "kernel/valley_terms.h"
+#include "kernel/sea/ocean_height.h"
+#include "kernel/terrain/surface_normal.h"
+#include "kernel/terrain/valley_terms.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

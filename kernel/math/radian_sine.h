@@ -3,8 +3,8 @@
 // Sine of an angle in radians, for the noise hash and the star twinkle. The product with 1/2π
 // is rounded toward zero, so that the hash values do not depend on the rounding of one product.
 
-#include "kernel/exact_product.h"
-#include "kernel/force_inline.h"
+#include "kernel/math/exact_product.h"
+#include "kernel/math/force_inline.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

@@ -4,12 +4,12 @@
 // 1.6 under a noise-driven tint on flat ground, the sand texture blended in on flat ground near
 // the waterline, and a factor that brightens sand-free ground below the waterline.
 
-#include "kernel/batch_math.h"
-#include "kernel/frame_constants.h"
-#include "kernel/texture_slot.h"
-#include "kernel/triplanar_sampler.h"
-#include "kernel/valley_centre.h"
-#include "kernel/value_noise.h"
+#include "kernel/math/batch_math.h"
+#include "kernel/frame/frame_constants.h"
+#include "kernel/texture/texture_slot.h"
+#include "kernel/texture/triplanar_sampler.h"
+#include "kernel/terrain/valley_centre.h"
+#include "kernel/math/value_noise.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

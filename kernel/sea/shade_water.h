@@ -6,10 +6,10 @@
 // the two by a Fresnel term, and adds the sun's glint and foam along the shore. No fog: only the
 // reflected colour is fogged, over its own path.
 
-#include "kernel/open_sky.h"
-#include "kernel/secondary_hits.h"
-#include "kernel/sphere_march.h"
-#include "kernel/water_normal.h"
+#include "kernel/sky/open_sky.h"
+#include "kernel/sea/secondary_hits.h"
+#include "kernel/terrain/sphere_march.h"
+#include "kernel/sea/water_normal.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

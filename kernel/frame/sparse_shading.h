@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kernel/batch_math.h"
+#include "kernel/math/batch_math.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

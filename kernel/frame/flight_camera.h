@@ -6,9 +6,9 @@
 
 #include <limits>
 
-#include "kernel/batch_math.h"
+#include "kernel/math/batch_math.h"
 #include "kernel/camera_pose.h"
-#include "kernel/camera_sine.h"
+#include "kernel/frame/camera_sine.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 

@@ -4,10 +4,10 @@
 // projected onto the three axis planes and the three samples are blended by the squared
 // components of the normal. Planes of small weight are skipped, not compensated.
 
-#include "kernel/batch_math.h"
-#include "kernel/frame_constants.h"
-#include "kernel/texel_fetch.h"
-#include "kernel/texture_slot.h"
+#include "kernel/math/batch_math.h"
+#include "kernel/frame/frame_constants.h"
+#include "kernel/texture/texel_fetch.h"
+#include "kernel/texture/texture_slot.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 
