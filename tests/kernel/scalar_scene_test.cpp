@@ -15,6 +15,7 @@
 #include "kernel/frame/frame_constants_build.h"
 #include "kernel/pixel_main.h"
 #include "kernel/kernel_entries.h"
+#include "tests/kernel/engine_frame.h"
 #include "tests/kernel/kernel_test_support.h"
 
 namespace {
@@ -53,20 +54,7 @@ void saveForInspection(const Still& s) {
 
 // Every pixel of a frame of the reference build, row 0 at the bottom.
 std::vector<uint32_t> renderFrame(RenderEngine& engine, float time, int width, int height) {
-    FrameRequest r;
-    r.sceneSlot = kSceneSlotPelmor;
-    r.targetName = "scalar";
-    r.width = width;
-    r.height = height;
-    r.time = time;
-    r.adaptive = false;
-    submitFrame(engine, r);
-    const FrameResult f = waitFrame(engine);
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&pixels[static_cast<size_t>(y) * width], reinterpret_cast<const uint8_t*>(f.pixels) + y * f.rowPitch,
-                    static_cast<size_t>(width) * 4);
-    return pixels;
+    return engineFrame(engine, "scalar", width, height, time, false);
 }
 
 int blackPixels(const std::vector<uint32_t>& pixels) {

@@ -16,9 +16,12 @@
 #include "engine/target_tables.h"
 #include "kernel/kernel_entries.h"
 #include "kernel/frame/tile_entry.h"
+#include "tests/kernel/engine_frame.h"
 #include "tests/kernel/vector_probes.h"
 
 namespace zp_vector_test {
+
+using ::engineFrame;
 
 struct VectorBuild {
     const char* name;
@@ -124,24 +127,5 @@ inline FrameDifference compareFrames(const std::vector<uint32_t>& a, const std::
     return d;
 }
 
-// One frame through the engine by target name.
-inline std::vector<uint32_t> engineFrame(RenderEngine& engine, const char* target, int width, int height, double time,
-                                  bool adaptive, const CameraPose* camera) {
-    FrameRequest r;
-    r.sceneSlot = kSceneSlotPelmor;
-    r.targetName = target;
-    r.width = width;
-    r.height = height;
-    r.time = time;
-    r.adaptive = adaptive;
-    r.cameraOverride = camera;
-    submitFrame(engine, r);
-    const FrameResult f = waitFrame(engine);
-    std::vector<uint32_t> frame(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&frame[static_cast<size_t>(y) * width], reinterpret_cast<const uint8_t*>(f.pixels) + y * f.rowPitch,
-                    static_cast<size_t>(width) * 4);
-    return frame;
-}
 
 }  // namespace zp_vector_test

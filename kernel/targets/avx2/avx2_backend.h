@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "kernel/math/lane_ops.h"
+#include "kernel/targets/common/c_math_lanes.h"
 #include "kernel/targets/common/inline_exp_log.h"
 
 namespace ZP_KERNEL_NAMESPACE {
@@ -189,15 +190,9 @@ struct Avx2Backend : LaneOps {
         return _mm256_loadu_ps(r);
     }
 #ifdef ZP_REFERENCE_ROUNDING
-    static F pow(F a, F b, M mask) {
-        a = select(mask, a, F(1.0f));
-        b = select(mask, b, F(1.0f));
-        F r;
-        for (int i = 0; i < kWidth; ++i) r[i] = ::powf(a[i], b[i]);
-        return r;
-    }
-    static F exp(F a) { F r; for (int i = 0; i < kWidth; ++i) r[i] = ::expf(a[i]); return r; }
-    static F log(F a) { F r; for (int i = 0; i < kWidth; ++i) r[i] = ::logf(a[i]); return r; }
+    static F pow(F a, F b, M mask) { return powLaneByLane<Avx2Backend>(a, b, mask); }
+    static F exp(F a) { return expLaneByLane<Avx2Backend>(a); }
+    static F log(F a) { return logLaneByLane<Avx2Backend>(a); }
 #else
     // Lanes outside the power's mask raise 1 to the power 1, so that they never decide a half's way.
     static F pow(F a, F b, M mask) {
