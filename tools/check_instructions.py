@@ -223,12 +223,13 @@ def check_object(objdump, path, allowed, lane_branches_allowed=True):
         return [f"{path}: objdump failed: {result.stderr.strip()}"]
     problems = []
     symbol = "?"
-    lanes = LaneBranchTracker()
+    lanes = None if lane_branches_allowed else LaneBranchTracker()
     for line in result.stdout.splitlines():
         sym = SYMBOL.match(line)
         if sym:
             symbol = sym.group(1)
-            lanes.reset()
+            if lanes:
+                lanes.reset()
             continue
         m = LINE.match(line)
         if not m:
@@ -243,8 +244,8 @@ def check_object(objdump, path, allowed, lane_branches_allowed=True):
         extension = classify(mnemonic, operands)
         if extension not in allowed:
             problems.append(f"{path}: {symbol}: '{m.group(1).strip()}' needs {extension}")
-        lane_branch = lanes.step(mnemonic, operands, m.group(1).strip())
-        if lane_branch and not lane_branches_allowed:
+        lane_branch = lanes and lanes.step(mnemonic, operands, m.group(1).strip())
+        if lane_branch:
             problems.append(f"{path}: {symbol}: {lane_branch}")
     return problems
 

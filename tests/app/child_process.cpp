@@ -16,29 +16,34 @@ fs::path testsFolder() {
     return fs::path(self).parent_path();
 }
 
-// Reads and closes the program's error box once its text can be read.
-bool closeErrorBox(DWORD processId, std::wstring& text) {
-    struct Search { DWORD pid; HWND box; } search{processId, nullptr};
+HWND findWindowOfClass(DWORD processId, const wchar_t* className, bool visibleOnly) {
+    struct Search { DWORD pid; const wchar_t* className; bool visibleOnly; HWND found; } search{processId, className, visibleOnly, nullptr};
     EnumWindows(
         [](HWND window, LPARAM param) -> BOOL {
             auto* s = reinterpret_cast<Search*>(param);
             DWORD pid = 0;
             GetWindowThreadProcessId(window, &pid);
-            wchar_t cls[16] = {};
-            GetClassNameW(window, cls, 16);
-            if (pid == s->pid && std::wstring(cls) == L"#32770") {
-                s->box = window;
+            wchar_t cls[64] = {};
+            GetClassNameW(window, cls, 64);
+            if (pid == s->pid && std::wstring(cls) == s->className && (!s->visibleOnly || IsWindowVisible(window))) {
+                s->found = window;
                 return FALSE;
             }
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
-    if (!search.box) return false;
+    return search.found;
+}
+
+// Reads and closes the program's error box once its text can be read.
+bool closeErrorBox(DWORD processId, std::wstring& text) {
+    const HWND box = findWindowOfClass(processId, L"#32770", false);
+    if (!box) return false;
     wchar_t buffer[512] = {};
     // The box may be found before its text is in place: close it only once the text can be read.
-    if (GetDlgItemTextW(search.box, 0xFFFF, buffer, 512) == 0) return false;
+    if (GetDlgItemTextW(box, 0xFFFF, buffer, 512) == 0) return false;
     text = buffer;
-    PostMessageW(search.box, WM_COMMAND, IDOK, 0);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
     return true;
 }
 
@@ -55,22 +60,7 @@ fs::path scratchFolder(const wchar_t* name) {
 }
 
 HWND findProgramWindow(DWORD processId, const wchar_t* className) {
-    struct Search { DWORD pid; const wchar_t* className; HWND found; } search{processId, className, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(window, &pid);
-            wchar_t cls[64] = {};
-            GetClassNameW(window, cls, 64);
-            if (pid == s->pid && std::wstring(cls) == s->className && IsWindowVisible(window)) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return findWindowOfClass(processId, className, true);
 }
 
 RunResult runProgram(const fs::path& program, const std::wstring& arguments, int timeoutSeconds,

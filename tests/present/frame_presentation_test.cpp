@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/present/presenter_fixture.h"
+#include "tests/present/noise_pixels.h"
 
 namespace {
 
@@ -29,16 +30,9 @@ TEST_F(PresenterTest, BottomRowsOfTheFrameShowAtTheBottom) {
     EXPECT_EQ(shown.at(x, 0), kBlue);
 }
 
-// Every channel differs from pixel to pixel, alpha included: the frame's alpha is ignored.
-uint32_t noise(int32_t x, int32_t row) {
-    uint32_t h = uint32_t(x) * 0x9E3779B1u ^ uint32_t(row) * 0x85EBCA77u;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    return h ^ (h >> 12);
-}
-
 TEST_F(PresenterTest, FrameOfTheClientSizeIsCopiedPixelForPixel) {
-    const SyntheticFrame frame(kClientWidth, kClientHeight, noise);
+    // The frame's alpha varies too: it must be ignored.
+    const SyntheticFrame frame(kClientWidth, kClientHeight, noisePixel);
     const Picture shown = presentAndReadBack(frame);
     ASSERT_EQ(shown.width, kClientWidth);
     ASSERT_EQ(shown.height, kClientHeight);
@@ -46,7 +40,7 @@ TEST_F(PresenterTest, FrameOfTheClientSizeIsCopiedPixelForPixel) {
     for (int32_t y = 0; y < kClientHeight; ++y) {
         for (int32_t x = 0; x < kClientWidth; ++x) {
             if (x < kStatusPanelRight && y < kStatusPanelBottom) continue;
-            const uint32_t expected = noise(x, kClientHeight - 1 - y) | 0xFF000000u;
+            const uint32_t expected = noisePixel(x, kClientHeight - 1 - y) | 0xFF000000u;
             if (shown.at(x, y) != expected && mismatches++ < 5)
                 ADD_FAILURE() << "at " << x << ", " << y << std::hex << ": " << shown.at(x, y) << " != " << expected;
         }

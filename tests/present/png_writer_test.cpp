@@ -12,6 +12,7 @@
 #include "present/png_writer.h"
 #include "tests/present/com_apartment.h"
 #include "tests/present/png_reader.h"
+#include "tests/present/noise_pixels.h"
 #include "tests/scratch_folder.h"
 
 namespace {
@@ -186,16 +187,10 @@ private:
     std::atomic<ULONG> references{0};
 };
 
-// Noise does not compress, so the encoder writes many blocks and the budget runs out in the middle.
-uint32_t noise(int32_t x, int32_t y) {
-    uint32_t h = uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    return h ^ (h >> 12);
-}
 
 TEST_F(PngWriterTest, AFileThatFailsPartWayIsRemoved) {
-    const SourcePicture source(512, 512, 2048, noise);
+    // Noise does not compress, so the encoder writes many blocks and the budget runs out in the middle.
+    const SourcePicture source(512, 512, 2048, noisePixel);
     for (const PngFileMode mode : {PngFileMode::createOrReplace, PngFileMode::createNew}) {
         const std::filesystem::path path = folder.path / "partial.png";
         WriteFailure failure{path};

@@ -14,6 +14,7 @@
 #include "kernel/targets/avx/avx_math.h"
 
 #include "kernel/math/lane_ops.h"
+#include "kernel/targets/common/c_math_lanes.h"
 #include "kernel/targets/common/word_gather4.h"
 
 namespace ZP_KERNEL_NAMESPACE {
@@ -250,6 +251,11 @@ struct AvxBackend : LaneOps {
         return toFloat(hi) * F(65536.0f) + toFloat(lo);
     }
 
+#ifdef ZP_REFERENCE_ROUNDING
+    static F pow(F a, F b, M mask) { return powLaneByLane<AvxBackend>(a, b, mask); }
+    static F exp(F a) { return expLaneByLane<AvxBackend>(a); }
+    static F log(F a) { return logLaneByLane<AvxBackend>(a); }
+#else
     // Each is two calls of the 8-lane routine, half 0 first. Lanes outside the power's mask raise 1
     // to the power 1, so that nothing they hold reaches the routine.
     static F pow(F a, F b, M mask) {
@@ -266,6 +272,7 @@ struct AvxBackend : LaneOps {
         const __m256 lo = logf8(a.h[0]);
         return F(lo, logf8(a.h[1]));
     }
+#endif
 };
 
 }  // namespace ZP_KERNEL_NAMESPACE

@@ -3,12 +3,10 @@
 // The AVX build's 8-lane powf, expf and logf, one call per 8-lane half: our own exponential and
 // logarithm, every product and sum rounded on its own, lane by lane the C functions' values to the
 // last bits. They need no 256-bit integer arithmetic, which AVX lacks: the exponent bits are
-// reached through conversions and bitwise operations on floats. A test-only variant
-// (ZP_REFERENCE_ROUNDING) calls the C functions lane by lane.
+// reached through conversions and bitwise operations on floats.
 
 #include <immintrin.h>
 
-#include <cmath>
 #include <cstdint>
 
 #include "kernel/kernel_namespace.h"
@@ -70,30 +68,8 @@ struct AvxHalf {
     static F toFloat(I a) { return F(_mm256_cvtepi32_ps(a.v)); }
 };
 
-#ifndef ZP_REFERENCE_ROUNDING
 inline __m256 powf8(__m256 x, __m256 y) { return powLikeC<AvxHalf>(AvxHalf::F(x), AvxHalf::F(y)).v; }
 inline __m256 expf8(__m256 x) { return inlineExp<AvxHalf, ExpRange::kFull>(AvxHalf::F(x)).v; }
 inline __m256 logf8(__m256 x) { return inlineLog<AvxHalf>(AvxHalf::F(x)).v; }
-#else
-inline __m256 powf8(__m256 x, __m256 y) {
-    float a[8], b[8], r[8];
-    _mm256_storeu_ps(a, x);
-    _mm256_storeu_ps(b, y);
-    for (int i = 0; i < 8; ++i) r[i] = ::powf(a[i], b[i]);
-    return _mm256_loadu_ps(r);
-}
-inline __m256 expf8(__m256 x) {
-    float a[8], r[8];
-    _mm256_storeu_ps(a, x);
-    for (int i = 0; i < 8; ++i) r[i] = ::expf(a[i]);
-    return _mm256_loadu_ps(r);
-}
-inline __m256 logf8(__m256 x) {
-    float a[8], r[8];
-    _mm256_storeu_ps(a, x);
-    for (int i = 0; i < 8; ++i) r[i] = ::logf(a[i]);
-    return _mm256_loadu_ps(r);
-}
-#endif
 
 }  // namespace ZP_KERNEL_NAMESPACE

@@ -17,6 +17,7 @@
 #include "kernel/kernel_namespace.h"
 
 #include "kernel/math/lane_ops.h"
+#include "kernel/targets/common/c_math_lanes.h"
 #include "kernel/targets/common/word_gather4.h"
 #include "kernel/targets/sse/sse_broadcast.h"
 #include "kernel/targets/sse/sse_math.h"
@@ -214,6 +215,11 @@ struct SseBackend : LaneOps {
         return toFloat(hi) * F(65536.0f) + toFloat(lo);
     }
 
+#ifdef ZP_REFERENCE_ROUNDING
+    static F pow(F a, F b, M mask) { return powLaneByLane<SseBackend>(a, b, mask); }
+    static F exp(F a) { return expLaneByLane<SseBackend>(a); }
+    static F log(F a) { return logLaneByLane<SseBackend>(a); }
+#else
     // The 4-lane routines, one call per half. Lanes outside the power's mask raise 1 to the power
     // 1, so that nothing they hold reaches the routine.
     static F pow(F a, F b, M mask) {
@@ -223,6 +229,7 @@ struct SseBackend : LaneOps {
     }
     static F exp(F a) { return F(expf4(a.h[0]), expf4(a.h[1])); }
     static F log(F a) { return F(logf4(a.h[0]), logf4(a.h[1])); }
+#endif
 };
 
 }  // namespace ZP_KERNEL_NAMESPACE

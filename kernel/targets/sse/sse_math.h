@@ -3,11 +3,10 @@
 // The 4-lane powf, expf and logf of the SSE2 and SSE4.1 builds, one call per 4-lane half: our own
 // exponential and logarithm, every product and sum rounded on its own, lane by lane the C
 // functions' values to the last bits. Both builds use only SSE2 instructions here, so they give
-// the same bits. A test-only variant (ZP_REFERENCE_ROUNDING) calls the C functions lane by lane.
+// the same bits.
 
 #include <emmintrin.h>
 
-#include <cmath>
 #include <cstdint>
 
 #include "kernel/kernel_namespace.h"
@@ -68,30 +67,8 @@ struct SseHalf {
     static F toFloat(I a) { return F(_mm_cvtepi32_ps(a.v)); }
 };
 
-#ifndef ZP_REFERENCE_ROUNDING
 inline __m128 powf4(__m128 x, __m128 y) { return powLikeC<SseHalf>(SseHalf::F(x), SseHalf::F(y)).v; }
 inline __m128 expf4(__m128 x) { return inlineExp<SseHalf, ExpRange::kFull>(SseHalf::F(x)).v; }
 inline __m128 logf4(__m128 x) { return inlineLog<SseHalf>(SseHalf::F(x)).v; }
-#else
-inline __m128 powf4(__m128 x, __m128 y) {
-    float a[4], b[4];
-    _mm_storeu_ps(a, x);
-    _mm_storeu_ps(b, y);
-    for (int i = 0; i < 4; ++i) a[i] = ::powf(a[i], b[i]);
-    return _mm_loadu_ps(a);
-}
-inline __m128 expf4(__m128 x) {
-    float a[4];
-    _mm_storeu_ps(a, x);
-    for (int i = 0; i < 4; ++i) a[i] = ::expf(a[i]);
-    return _mm_loadu_ps(a);
-}
-inline __m128 logf4(__m128 x) {
-    float a[4];
-    _mm_storeu_ps(a, x);
-    for (int i = 0; i < 4; ++i) a[i] = ::logf(a[i]);
-    return _mm_loadu_ps(a);
-}
-#endif
 
 }  // namespace ZP_KERNEL_NAMESPACE
