@@ -252,9 +252,7 @@ struct AvxBackend : LaneOps {
     }
 
 #ifdef ZP_REFERENCE_ROUNDING
-    static F pow(F a, F b, M mask) { return powLaneByLane<AvxBackend>(a, b, mask); }
-    static F exp(F a) { return expLaneByLane<AvxBackend>(a); }
-    static F log(F a) { return logLaneByLane<AvxBackend>(a); }
+    ZP_C_MATH_LANE_BY_LANE(AvxBackend)
 #else
     // Each is two calls of the 8-lane routine, half 0 first. Lanes outside the power's mask raise 1
     // to the power 1, so that nothing they hold reaches the routine.

@@ -190,9 +190,7 @@ struct Avx2Backend : LaneOps {
         return _mm256_loadu_ps(r);
     }
 #ifdef ZP_REFERENCE_ROUNDING
-    static F pow(F a, F b, M mask) { return powLaneByLane<Avx2Backend>(a, b, mask); }
-    static F exp(F a) { return expLaneByLane<Avx2Backend>(a); }
-    static F log(F a) { return logLaneByLane<Avx2Backend>(a); }
+    ZP_C_MATH_LANE_BY_LANE(Avx2Backend)
 #else
     // Lanes outside the power's mask raise 1 to the power 1, so that they never decide a half's way.
     static F pow(F a, F b, M mask) {

@@ -178,9 +178,7 @@ struct Avx512Backend : LaneOps {
         return _mm512_loadu_ps(r);
     }
 #ifdef ZP_REFERENCE_ROUNDING
-    static F pow(F a, F b, M mask) { return powLaneByLane<Avx512Backend>(a, b, mask); }
-    static F exp(F a) { return expLaneByLane<Avx512Backend>(a); }
-    static F log(F a) { return logLaneByLane<Avx512Backend>(a); }
+    ZP_C_MATH_LANE_BY_LANE(Avx512Backend)
 #else
     // Lanes outside the power's mask raise 1 to the power 1, so that they never decide a half's way.
     static F pow(F a, F b, M mask) {

@@ -35,3 +35,9 @@ typename B::F logLaneByLane(typename B::F a) {
 }
 
 }  // namespace ZP_KERNEL_NAMESPACE
+
+// The three routines as members of the backend named, for its test-only variant.
+#define ZP_C_MATH_LANE_BY_LANE(Backend)                                                       \
+    static F pow(F a, F b, M mask) { return powLaneByLane<Backend>(a, b, mask); }            \
+    static F exp(F a) { return expLaneByLane<Backend>(a); }                                   \
+    static F log(F a) { return logLaneByLane<Backend>(a); }

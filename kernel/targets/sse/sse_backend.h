@@ -216,9 +216,7 @@ struct SseBackend : LaneOps {
     }
 
 #ifdef ZP_REFERENCE_ROUNDING
-    static F pow(F a, F b, M mask) { return powLaneByLane<SseBackend>(a, b, mask); }
-    static F exp(F a) { return expLaneByLane<SseBackend>(a); }
-    static F log(F a) { return logLaneByLane<SseBackend>(a); }
+    ZP_C_MATH_LANE_BY_LANE(SseBackend)
 #else
     // The 4-lane routines, one call per half. Lanes outside the power's mask raise 1 to the power
     // 1, so that nothing they hold reaches the routine.
