@@ -17,6 +17,7 @@
 
 namespace {
 
+using zp_vector_test::buildFrame;
 using zp_vector_test::directFrame;
 using zp_vector_test::sseBuilds;
 using zp_vector_test::VectorBuild;
@@ -44,9 +45,7 @@ TEST(SseBuilds, Sse2AndSse4GiveTheSameBits) {
     ZP_SKIP_UNLESS_RUNS(sse4);
     for (float time : kTimes)
         for (bool adaptive : {false, true}) {
-            auto frameOf = [&](const VectorBuild& b) {
-                return directFrame(b.setUniforms, b.bindTexture, adaptive ? b.renderTileAdaptive : b.renderTile, kWidth, kHeight, time);
-            };
+            auto frameOf = [&](const VectorBuild& b) { return buildFrame(b, adaptive, kWidth, kHeight, time); };
             EXPECT_TRUE(frameOf(sse2) == frameOf(sse4)) << "at " << time << (adaptive ? "s adaptive" : "s");
         }
 }

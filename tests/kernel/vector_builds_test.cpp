@@ -17,6 +17,7 @@
 namespace {
 
 using zp_vector_test::compareFrames;
+using zp_vector_test::buildFrame;
 using zp_vector_test::directFrame;
 using zp_vector_test::engineFrame;
 using zp_vector_test::FrameDifference;
@@ -59,7 +60,7 @@ TEST(VectorBuilds, FramesAgreeWithTheReferenceWithinTolerance) {
         if (!zp_vector_test::processorRuns(b)) continue;
         for (float time : kTimes) {
             const std::vector<uint32_t> reference = scalarFrame(time);
-            const std::vector<uint32_t> frame = directFrame(b.setUniforms, b.bindTexture, b.renderTile, kWidth, kHeight, time);
+            const std::vector<uint32_t> frame = buildFrame(b, false, kWidth, kHeight, time);
             const FrameDifference d = compareFrames(reference, frame);
             const double share = static_cast<double>(d.within2) / static_cast<double>(d.pixels);
             RecordProperty(std::string(b.name) + "_t" + std::to_string(static_cast<int>(time * 10)) + "_within2",
@@ -84,7 +85,7 @@ TEST(VectorBuilds, UnfusedBuildsAgreeWithTheReferenceWithinALevel) {
         const std::vector<uint32_t> reference = scalarFrame(time);
         for (const VectorBuild& b : unfused) {
             if (!zp_vector_test::processorRuns(b)) continue;
-            const std::vector<uint32_t> frame = directFrame(b.setUniforms, b.bindTexture, b.renderTile, kWidth, kHeight, time);
+            const std::vector<uint32_t> frame = buildFrame(b, false, kWidth, kHeight, time);
             size_t differing = 0;
             for (size_t i = 0; i < frame.size(); ++i) differing += frame[i] != reference[i];
             EXPECT_LE(compareFrames(reference, frame).largest, 1) << b.name << " at " << time << "s";
@@ -98,9 +99,7 @@ TEST(VectorBuilds, TheThreeAvx512BuildsGiveTheSameBits) {
     ZP_SKIP_UNLESS_RUNS(skx);
     for (float time : kTimes)
         for (bool adaptive : {false, true}) {
-            auto frameOf = [&](const VectorBuild& b) {
-                return directFrame(b.setUniforms, b.bindTexture, adaptive ? b.renderTileAdaptive : b.renderTile, kWidth, kHeight, time);
-            };
+            auto frameOf = [&](const VectorBuild& b) { return buildFrame(b, adaptive, kWidth, kHeight, time); };
             const std::vector<uint32_t> first = frameOf(skx);
             for (size_t i = 2; i < vectorBuilds().size(); ++i) {
                 const VectorBuild& other = vectorBuilds()[i];

@@ -99,6 +99,11 @@ inline std::vector<uint32_t> directFrame(SetUniformsEntry setUniforms, BindTextu
     return pixels;
 }
 
+// A vector build's frame, full or adaptive, with the test textures bound.
+inline std::vector<uint32_t> buildFrame(const VectorBuild& b, bool adaptive, int width, int height, float time) {
+    return directFrame(b.setUniforms, b.bindTexture, adaptive ? b.renderTileAdaptive : b.renderTile, width, height, time);
+}
+
 // How two frames differ per colour channel (alpha compared for equality only).
 struct FrameDifference {
     int64_t pixels = 0;
