@@ -8,7 +8,7 @@
 #include "engine/texture_cache.h"
 #include "engine/tile_worker_pool.h"
 #include "kernel/camera_pose.h"
-#include "kernel/frame/tile_entry.h"
+#include "kernel/tile_entry.h"
 
 // What the application hands to submitFrame for one frame.
 struct FrameRequest {

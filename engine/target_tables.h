@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "kernel/frame/tile_entry.h"
+#include "kernel/tile_entry.h"
 
 constexpr int kTargetCount = 8;          // compiled-target records: scalar .. avx512spr
 constexpr int kSceneSlotCount = 20;      // scene slots of every record and of the scene table

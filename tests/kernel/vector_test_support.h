@@ -15,7 +15,7 @@
 #include "engine/render_engine.h"
 #include "engine/target_tables.h"
 #include "kernel/kernel_entries.h"
-#include "kernel/frame/tile_entry.h"
+#include "kernel/tile_entry.h"
 #include "tests/kernel/engine_frame.h"
 #include "tests/kernel/vector_probes.h"
 
