@@ -33,7 +33,7 @@ const VectorBuild& avxBuild() {
 // blocks stopped early included.
 TEST(AvxBuild, AdaptiveFramesEqualTheAvx2WalkWithReferenceRounding) {
     const VectorBuild& avx = avxBuild();
-    ZP_SKIP_UNLESS_RUNS(avx);
+    ZP_SKIP_UNLESS_RUNS_CODE(avx);
     if (processorTargetLevel() < 4) GTEST_SKIP() << "the AVX2 walk cannot run on this processor";
     namespace c = zp_kernel_avx_reference_rounding;
     for (float time : kTimes) {
@@ -54,7 +54,7 @@ TEST(AvxBuild, AdaptiveFramesEqualTheAvx2WalkWithReferenceRounding) {
 // half or the other, to the last bit.
 TEST(AvxBuild, PixelMainLanesAreIndependentToTheLastBit) {
     const VectorBuild& avx = avxBuild();
-    ZP_SKIP_UNLESS_RUNS(avx);
+    ZP_SKIP_UNLESS_RUNS_CODE(avx);
     const float garbage[] = {NAN, INFINITY, -INFINITY, -1.0e30f, 1.0e30f, -5.0f, 1.0e7f, 0.0f};
     const VectorProbe& p = avx.probe();
     ASSERT_EQ(p.width, 16);
@@ -85,7 +85,7 @@ TEST(AvxBuild, PixelMainLanesAreIndependentToTheLastBit) {
 // whatever the other samples hold, for early-out thresholds from none to the march's.
 TEST(AvxBuild, DistancesDependOnlyOnTheirOwnSampleAndBit) {
     const VectorBuild& avx = avxBuild();
-    ZP_SKIP_UNLESS_RUNS(avx);
+    ZP_SKIP_UNLESS_RUNS_CODE(avx);
     const VectorProbe& p = avx.probe();
     const float garbage[] = {NAN, INFINITY, -INFINITY, -1.0e30f, 1.0e30f, -5.0f, 1.0e7f, 0.0f};
     float clean[48];

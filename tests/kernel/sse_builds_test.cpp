@@ -42,7 +42,7 @@ TEST(SseBuilds, RecordsBindTheBuildsEntries) {
 TEST(SseBuilds, Sse2AndSse4GiveTheSameBits) {
     const VectorBuild& sse2 = sseBuilds()[0];
     const VectorBuild& sse4 = sseBuilds()[1];
-    ZP_SKIP_UNLESS_RUNS(sse4);
+    ZP_SKIP_UNLESS_RUNS_CODE(sse4);
     for (float time : kTimes)
         for (bool adaptive : {false, true}) {
             auto frameOf = [&](const VectorBuild& b) { return buildFrame(b, adaptive, kWidth, kHeight, time); };
@@ -52,7 +52,7 @@ TEST(SseBuilds, Sse2AndSse4GiveTheSameBits) {
 
 TEST(SseBuilds, CamerasEqualTheReference) {
     for (const VectorBuild& b : sseBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         for (float time : kTimes) {
             CameraPose reference, pose;
             zp_kernel_scalar::sceneCamera(time, &reference);
@@ -65,7 +65,7 @@ TEST(SseBuilds, CamerasEqualTheReference) {
 TEST(SseBuilds, EngineFramesEqualTheEntriesCalledDirectly) {
     RenderEngineHandle engine = createRenderEngine();
     for (const VectorBuild& b : sseBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::engineSelects(b)) continue;
         for (bool adaptive : {false, true}) {
             const std::vector<uint32_t> viaEngine = zp_vector_test::engineFrame(*engine, b.name, kWidth, kHeight, 92.5, adaptive, nullptr);
             // No frame is in flight: the build's globals hold the engine's binding.
@@ -81,7 +81,7 @@ TEST(SseBuilds, EngineFramesEqualTheEntriesCalledDirectly) {
 TEST(SseBuilds, PixelMainLanesAreIndependentOfOtherLanes) {
     const float garbage[] = {NAN, INFINITY, -INFINITY, -1.0e30f, 1.0e30f, -5.0f, 1.0e7f, 0.0f};
     for (const VectorBuild& b : sseBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         const VectorProbe& p = b.probe();
         b.setUniforms(static_cast<float>(kWidth), static_cast<float>(kHeight));
         zp_vector_test::bindTestTextures(b.bindTexture);
@@ -123,7 +123,7 @@ TEST(SseBuilds, GathersReadNothingForInactiveLanes) {
     // Masks: none, one lane in either half, alternating, all.
     const uint32_t masks[] = {0x00u, 0x01u, 0x80u, 0x55u, 0xF0u, 0xFFu};
     for (const VectorBuild& b : sseBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         for (uint32_t mask : masks) {
             int32_t index[8], active[8];
             uint32_t out[8];

@@ -13,8 +13,8 @@ namespace zp_vector_test {
 
 inline const std::vector<VectorBuild>& sseBuilds() {
     static const std::vector<VectorBuild> builds = {
-        ZP_VECTOR_BUILD("sse2", 1, zp_kernel_sse2),
-        ZP_VECTOR_BUILD("sse4", 2, zp_kernel_sse4),
+        ZP_VECTOR_BUILD("sse2", 1, 1, zp_kernel_sse2),
+        ZP_VECTOR_BUILD("sse4", 2, 2, zp_kernel_sse4),
     };
     return builds;
 }

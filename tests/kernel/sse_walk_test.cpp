@@ -55,7 +55,7 @@ TEST(BlockStore8x4, EveryElementLandsAtItsPassAndLanePixel) {
 // Blocks row by row from the bottom, left to right, four passes each, lanes by the lane table.
 TEST(SseWalks, CallsSampleTheBlocksPassesAndLanesInOrder) {
     for (const VectorBuild& b : sseBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         const WalkResult w = walk(b, false, [](float, float) { return Rgb{0.5f, 0.5f, 0.5f}; }, 1, 0);
         ASSERT_EQ(w.calls, 32) << b.name;
         for (int call = 0; call < 32; ++call) {
@@ -73,7 +73,7 @@ TEST(SseWalks, CallsSampleTheBlocksPassesAndLanesInOrder) {
 TEST(SseWalks, EveryPixelHoldsItsOwnSample) {
     auto position = [](float x, float y) { return Rgb{x / 64.0f, y / 64.0f, 0.25f}; };
     for (const VectorBuild& b : sseBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         const WalkResult w = walk(b, false, position);
         EXPECT_EQ(w.calls, 32) << b.name;
         for (int y = 0; y < kFrame; ++y)
@@ -139,7 +139,7 @@ const AdaptiveCase kAdaptive[] = {
 
 TEST(SseWalks, AdaptiveDecisionsOverTheEightSamplesOfAPass) {
     for (const VectorBuild& b : sseBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         for (const AdaptiveCase& c : kAdaptive) {
             auto colour = [&](float x, float y) { return c.colour(passOf(x, y), x, y); };
             const WalkResult w = walk(b, true, colour);
@@ -167,7 +167,7 @@ TEST(SseWalks, AdaptiveDecisionsOverTheEightSamplesOfAPass) {
 
 TEST(SseWalks, TileSizesThatAreNoMultipleOfEightDrawNothing) {
     for (const VectorBuild& b : sseBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         for (int size : {0, -16, 12, 4}) {
             std::vector<uint32_t> pixels(kFrame * kFrame, 7u);
             Stub stub{[](float, float) { return Rgb{1, 1, 1}; }, {}, {}};

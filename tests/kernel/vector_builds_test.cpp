@@ -57,7 +57,7 @@ TEST(VectorBuilds, RecordsBindTheBuildsEntries) {
 // maths' alone. The unfused AVX build is held closer below.
 TEST(VectorBuilds, FramesAgreeWithTheReferenceWithinTolerance) {
     for (const VectorBuild& b : vectorBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         for (float time : kTimes) {
             const std::vector<uint32_t> reference = scalarFrame(time);
             const std::vector<uint32_t> frame = buildFrame(b, false, kWidth, kHeight, time);
@@ -84,7 +84,7 @@ TEST(VectorBuilds, UnfusedBuildsAgreeWithTheReferenceWithinALevel) {
     for (float time : kTimes) {
         const std::vector<uint32_t> reference = scalarFrame(time);
         for (const VectorBuild& b : unfused) {
-            if (!zp_vector_test::processorRuns(b)) continue;
+            if (!zp_vector_test::processorRunsCode(b)) continue;
             const std::vector<uint32_t> frame = buildFrame(b, false, kWidth, kHeight, time);
             size_t differing = 0;
             for (size_t i = 0; i < frame.size(); ++i) differing += frame[i] != reference[i];
@@ -96,14 +96,14 @@ TEST(VectorBuilds, UnfusedBuildsAgreeWithTheReferenceWithinALevel) {
 
 TEST(VectorBuilds, TheThreeAvx512BuildsGiveTheSameBits) {
     const VectorBuild& skx = vectorBuilds()[1];
-    ZP_SKIP_UNLESS_RUNS(skx);
+    ZP_SKIP_UNLESS_RUNS_CODE(skx);
     for (float time : kTimes)
         for (bool adaptive : {false, true}) {
             auto frameOf = [&](const VectorBuild& b) { return buildFrame(b, adaptive, kWidth, kHeight, time); };
             const std::vector<uint32_t> first = frameOf(skx);
             for (size_t i = 2; i < vectorBuilds().size(); ++i) {
                 const VectorBuild& other = vectorBuilds()[i];
-                if (other.probe().width != 32 || !zp_vector_test::processorRuns(other)) continue;
+                if (other.probe().width != 32 || !zp_vector_test::processorRunsCode(other)) continue;
                 EXPECT_EQ(frameOf(other), first) << other.name << " at " << time << (adaptive ? "s adaptive" : "s");
             }
         }
@@ -111,7 +111,7 @@ TEST(VectorBuilds, TheThreeAvx512BuildsGiveTheSameBits) {
 
 TEST(VectorBuilds, CamerasAgreeWithTheReference) {
     for (const VectorBuild& b : vectorBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         for (float time : kTimes) {
             CameraPose reference, pose;
             zp_kernel_scalar::sceneCamera(time, &reference);
@@ -129,7 +129,7 @@ TEST(VectorBuilds, CamerasAgreeWithTheReference) {
 TEST(VectorBuilds, EngineFramesEqualTheEntriesCalledDirectly) {
     RenderEngineHandle engine = createRenderEngine();
     for (const VectorBuild& b : vectorBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::engineSelects(b)) continue;
         for (bool adaptive : {false, true}) {
             const std::vector<uint32_t> viaEngine = engineFrame(*engine, b.name, kWidth, kHeight, 47.5, adaptive, nullptr);
             // No frame is in flight: the build's globals hold the engine's binding, which the
@@ -145,7 +145,7 @@ TEST(VectorBuilds, EngineFramesEqualTheEntriesCalledDirectly) {
 TEST(VectorBuilds, CheckComparisonsPassThroughTheEngine) {
     RenderEngineHandle engine = createRenderEngine();
     for (const VectorBuild& b : vectorBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::engineSelects(b)) continue;
         CameraPose scenePose;
         b.sceneCamera(static_cast<float>(kCheckSceneTime), &scenePose);
         auto still = [&](const CameraPose* camera) {
@@ -167,7 +167,7 @@ TEST(VectorBuilds, CheckComparisonsPassThroughTheEngine) {
 TEST(VectorBuilds, PixelMainLanesAreIndependentOfOtherLanes) {
     const float garbage[] = {NAN, INFINITY, -INFINITY, -1.0e30f, 1.0e30f, -5.0f, 1.0e7f, 0.0f};
     for (const VectorBuild& b : vectorBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         const VectorProbe& p = b.probe();
         const int w = p.width, half = w / 2;
         b.setUniforms(static_cast<float>(kWidth), static_cast<float>(kHeight));

@@ -55,7 +55,7 @@ std::vector<VectorBuild> everyVectorBuild() {
 TEST(VectorFloor, IsTheExactFloorWithMinusZeroKeptInEveryBuild) {
     const std::vector<float> in = floorInputs();
     for (const VectorBuild& build : everyVectorBuild()) {
-        if (!zp_vector_test::processorRuns(build)) continue;
+        if (!zp_vector_test::processorRunsCode(build)) continue;
         const VectorProbe& p = build.probe();
         std::vector<float> out(in.size());
         for (size_t i = 0; i < in.size(); i += p.width) p.floor(&in[i], &out[i]);

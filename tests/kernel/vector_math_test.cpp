@@ -97,7 +97,7 @@ const AccuracyCase kAccuracy[] = {
 
 TEST(VectorMath, AccuracyAgainstDoublePrecision) {
     for (const VectorBuild& b : mathBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         const VectorProbe& p = b.probe();
         for (const AccuracyCase& c : kAccuracy) {
             if (c.beyondNormal && !followsTheCFunctions(b)) continue;
@@ -140,7 +140,7 @@ TEST(VectorMath, TextureGammaOverEveryBaseFrom1Over255To1) {
     // The AVX2 build and the best AVX-512 build that runs: the others share the routine with it.
     std::vector<const VectorBuild*> fused;
     for (const VectorBuild& b : mathBuilds())
-        if (!followsTheCFunctions(b) && zp_vector_test::processorRuns(b)) fused.push_back(&b);
+        if (!followsTheCFunctions(b) && zp_vector_test::processorRunsCode(b)) fused.push_back(&b);
     if (fused.empty()) GTEST_SKIP() << "no fused build runs on this processor";
     if (fused.size() > 2) fused.erase(fused.begin() + 1, fused.end() - 1);
 
@@ -193,7 +193,7 @@ TEST(VectorMath, BuildsWithTheSameRoutinesGiveTheSameBits) {
         const VectorBuild* first = nullptr;
         std::vector<std::vector<float>> expected(std::size(kAccuracy));
         for (const VectorBuild& b : mathBuilds()) {
-            if (followsTheCFunctions(b) == fused || !zp_vector_test::processorRuns(b)) continue;
+            if (followsTheCFunctions(b) == fused || !zp_vector_test::processorRunsCode(b)) continue;
             for (size_t k = 0; k < std::size(kAccuracy); ++k) {
                 const AccuracyCase& c = kAccuracy[k];
                 if (c.beyondNormal && fused) continue;
@@ -235,7 +235,7 @@ TEST(VectorMath, SpecialValuesAreTheCFunctions) {
         }
     };
     for (const VectorBuild& b : mathBuilds()) {
-        if (!followsTheCFunctions(b) || !zp_vector_test::processorRuns(b)) continue;
+        if (!followsTheCFunctions(b) || !zp_vector_test::processorRunsCode(b)) continue;
         const VectorProbe& p = b.probe();
         std::vector<float> x = args;
         x.resize((x.size() + p.width - 1) / p.width * p.width, 0.25f);
@@ -272,7 +272,7 @@ TEST(VectorMath, LimitsOfExpAndLog) {
         {ProbeMath::Log, -1.0f, NAN},        {ProbeMath::Log, NAN, NAN},
     };
     for (const VectorBuild& b : mathBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         const VectorProbe& p = b.probe();
         for (const Case& c : cases) {
             std::vector<float> x(p.width, c.x), out(p.width);
@@ -291,7 +291,7 @@ TEST(VectorMath, LimitsOfExpAndLog) {
 // the other half keeps the in-place values; a +0 base gives 0 in place.
 TEST(VectorMath, PowerRuleIsDecidedPerHalf) {
     for (const VectorBuild& b : mathBuilds()) {
-        if (followsTheCFunctions(b) || !zp_vector_test::processorRuns(b)) continue;
+        if (followsTheCFunctions(b) || !zp_vector_test::processorRunsCode(b)) continue;
         const VectorProbe& p = b.probe();
         const int w = p.width, half = w / 2;
         std::vector<float> x(w), y(w, 0.12f), inPlace(w), mixed(w);
@@ -319,7 +319,7 @@ TEST(VectorMath, PowerRuleIsDecidedPerHalf) {
 // their half's way, so no other lane changes by a bit, and they come back as 1.
 TEST(VectorMath, LanesOutsideThePowerMaskChangeNoOtherLane) {
     for (const VectorBuild& b : mathBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         const VectorProbe& p = b.probe();
         const int w = p.width, half = w / 2;
         std::vector<float> x(w), y(w, 0.12f), clean(w), got(w);
@@ -357,7 +357,7 @@ TEST(VectorMath, MaskedGathersReadNothingForInactiveLanes) {
     for (uint32_t i = 0; i < 64; ++i) texels[i] = 0xA5000000u + i;
 
     for (const VectorBuild& b : vectorBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         const VectorProbe& p = b.probe();
         const int w = p.width;
         std::vector<int32_t> index(w), active(w);
@@ -397,7 +397,7 @@ TEST(VectorMath, NoiseCornerValuesAreTwiceTheHalvedHashConverted) {
     for (int i = 0; i < (1 << 20); ++i) words.push_back(x = x * 1664525u + 1013904223u);
 
     for (const VectorBuild& b : vectorBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         const VectorProbe& p = b.probe();
         const size_t w = static_cast<size_t>(p.width);
         std::vector<uint32_t> batch(w);

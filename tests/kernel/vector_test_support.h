@@ -1,7 +1,8 @@
 #pragma once
 
 // The vector builds as the tests see them: name, compiled-target index, entries and probes, and
-// whether this processor can run them.
+// the two questions a test asks before it renders with one: can this processor run the build's
+// code, and does the engine select the build here.
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,8 @@ using ::engineFrame;
 
 struct VectorBuild {
     const char* name;
-    int targetIndex;
+    int targetIndex;  // in the compiled-target table; the engine selects the build from that level on
+    int codeLevel;    // the lowest processor level whose instruction set the build's code stays within
     TileEntry renderTile;
     TileEntry renderTileAdaptive;
     SetUniformsEntry setUniforms;
@@ -34,27 +36,40 @@ struct VectorBuild {
     const VectorProbe& (*probe)();
 };
 
-#define ZP_VECTOR_BUILD(name, index, ns) \
-    VectorBuild { name, index, ns::renderTile, ns::renderTileAdaptive, ns::setUniforms, ns::bindTexture, ns::sceneCamera, ns::probe }
+#define ZP_VECTOR_BUILD(name, index, codeLevel, ns)                                                        \
+    VectorBuild {                                                                                         \
+        name, index, codeLevel, ns::renderTile, ns::renderTileAdaptive, ns::setUniforms, ns::bindTexture, \
+            ns::sceneCamera, ns::probe                                                                    \
+    }
 
 inline const std::vector<VectorBuild>& vectorBuilds() {
     static const std::vector<VectorBuild> builds = {
-        ZP_VECTOR_BUILD("avx2", 4, zp_kernel_avx2),
-        ZP_VECTOR_BUILD("avx512skx", 5, zp_kernel_avx512skx),
-        ZP_VECTOR_BUILD("avx512icl", 6, zp_kernel_avx512icl),
-        ZP_VECTOR_BUILD("avx512spr", 7, zp_kernel_avx512spr),
-        ZP_VECTOR_BUILD("avx", 3, zp_kernel_avx),
+        ZP_VECTOR_BUILD("avx2", 4, 4, zp_kernel_avx2),
+        ZP_VECTOR_BUILD("avx512skx", 5, 5, zp_kernel_avx512skx),
+        ZP_VECTOR_BUILD("avx512icl", 6, 6, zp_kernel_avx512icl),
+        // Its code needs only the avx512skx set (its instruction check holds it there); AVX-512
+        // BF16 and FP16 and AVX-VNNI only make the engine select it.
+        ZP_VECTOR_BUILD("avx512spr", 7, 5, zp_kernel_avx512spr),
+        ZP_VECTOR_BUILD("avx", 3, 3, zp_kernel_avx),
     };
     return builds;
 }
 
-// Compiled-target levels are cumulative: a processor runs every build up to its own level.
-inline bool processorRuns(const VectorBuild& build) {
+// Processor levels are cumulative: a processor runs the code of every level up to its own.
+// Asked by the tests that call a build's entries and probes directly.
+inline bool processorRunsCode(const VectorBuild& build) {
+    return processorTargetLevel() >= build.codeLevel;
+}
+
+// The engine selects, and accepts by name, only the builds up to the processor's own level.
+// Asked by the tests that render through the engine.
+inline bool engineSelects(const VectorBuild& build) {
     return processorTargetLevel() >= build.targetIndex;
 }
 
-#define ZP_SKIP_UNLESS_RUNS(build) \
-    if (!zp_vector_test::processorRuns(build)) GTEST_SKIP() << (build).name << " cannot run on this processor"
+#define ZP_SKIP_UNLESS_RUNS_CODE(build)             \
+    if (!zp_vector_test::processorRunsCode(build)) \
+    GTEST_SKIP() << (build).name << "'s code cannot run on this processor"
 
 // A 128×128 texture chain of our own, levels packed one after another at 4 bytes per texel, with
 // smooth bands and some texel noise in every channel.

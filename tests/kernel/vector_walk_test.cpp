@@ -26,7 +26,7 @@ TEST(VectorWalks, FirstCallSamplesTheQuadsOfTheLaneTable) {
     const float laneX[16] = {0.5f, 2.5f, 0.5f, 2.5f, 4.5f, 6.5f, 4.5f, 6.5f, 0.5f, 2.5f, 0.5f, 2.5f, 4.5f, 6.5f, 4.5f, 6.5f};
     const float laneY[16] = {0.5f, 2.5f, 2.5f, 0.5f, 0.5f, 2.5f, 2.5f, 0.5f, 4.5f, 6.5f, 6.5f, 4.5f, 4.5f, 6.5f, 6.5f, 4.5f};
     for (const VectorBuild& b : vectorBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         for (int tileX : {0, 1}) {
             const WalkResult w = walk(b, false, [](float, float) { return Rgb{0.5f, 0.5f, 0.5f}; }, tileX, 0);
             ASSERT_FALSE(w.stub.xs.empty());
@@ -48,7 +48,7 @@ TEST(VectorWalks, FirstCallSamplesTheQuadsOfTheLaneTable) {
 TEST(VectorWalks, EveryPixelHoldsItsOwnSample) {
     auto position = [](float x, float y) { return Rgb{x / 64.0f, y / 64.0f, 0.25f}; };
     for (const VectorBuild& b : vectorBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         const WalkResult w = walk(b, false, position);
         EXPECT_EQ(w.calls, isAvx512(b) ? 8 : 16) << b.name;
         for (int y = 0; y < kFrame; ++y)
@@ -98,7 +98,7 @@ const AdaptiveCase kAdaptive[] = {
 
 TEST(VectorWalks, AdaptiveDecisionsOverTheWholeBlock) {
     for (const VectorBuild& b : vectorBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         for (const AdaptiveCase& c : kAdaptive) {
             auto colour = [&](float x, float y) { return c.colour(passOf(x, y), x, y); };
             const WalkResult w = walk(b, true, colour);
@@ -128,7 +128,7 @@ TEST(VectorWalks, AdaptiveDecisionsOverTheWholeBlock) {
 TEST(VectorWalks, AFilledQuadAveragesItsTwoSamples) {
     // s1 = 0.2 and s2 = 0.4 in red: the two filled pixels store trunc(0.3 × 256) = 76.
     for (const VectorBuild& b : vectorBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         const WalkResult w = walk(b, true, [](float x, float y) {
             const int p = passOf(x, y);
             return p == 2 ? Rgb{0.4f, 0.5f, 0.0f} : Rgb{0.2f, busy(x), 0.0f};
@@ -140,7 +140,7 @@ TEST(VectorWalks, AFilledQuadAveragesItsTwoSamples) {
 
 TEST(VectorWalks, TileSizesThatAreNoMultipleOfEightDrawNothing) {
     for (const VectorBuild& b : vectorBuilds()) {
-        if (!zp_vector_test::processorRuns(b)) continue;
+        if (!zp_vector_test::processorRunsCode(b)) continue;
         for (int size : {0, -16, 12}) {
             std::vector<uint32_t> pixels(kFrame * kFrame, 7u);
             Stub stub{[](float, float) { return Rgb{1, 1, 1}; }, {}, {}};
