@@ -1,7 +1,7 @@
 #pragma once
 
-// The 8×8 block store that the vector builds' block walks share. It is compiled once, without
-// AVX2 flags, outside every build's namespace.
+// The 8×8 block store that the vector builds' block walks share. It is compiled once, for
+// baseline x86-64, outside every build's namespace.
 
 #include <cstdint>
 
