@@ -9,6 +9,11 @@ With --no-lane-branches it also fails on a conditional jump that tests a single 
 register moved into a general register (pextrd, movd, extractps, then test or cmp, then jcc): the
 shape a compiler gives a vector select or blend that it could not keep on vectors. The vector
 builds must not have it; no test of their results would notice it, only their speed.
+
+The lane-branch check follows only the register that the lane was extracted into, within one
+function. It does not see a lane tested through a whole-register mask (movmskps, pmovmskb and
+the like, or an AVX-512 mask register), nor a lane whose extracted value was copied to another
+register, spilled to memory, or shifted or masked before the test.
 """
 import argparse
 import re
@@ -255,7 +260,9 @@ def main():
     parser.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
     parser.add_argument("--isa", required=True, help="x86-64, sse2, sse4, avx, avx2, avx512skx, avx512icl, avx512spr")
     parser.add_argument("--no-lane-branches", action="store_true",
-                        help="also fail on conditional jumps that test a single vector lane")
+                        help="also fail on conditional jumps that test a single vector lane moved "
+                             "into a general register (not one tested through movmskps or a mask "
+                             "register, nor one copied after its extraction)")
     parser.add_argument("objects", nargs="+")
     args = parser.parse_args()
     allowed = allowed_extensions(args.isa)
