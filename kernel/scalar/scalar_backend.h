@@ -14,6 +14,7 @@
 #error "A kernel build defines ZP_KERNEL_NAMESPACE before it includes the kernel."
 #endif
 
+#include "kernel/math/c_math_lanes.h"
 #include "kernel/math/lane_ops.h"
 
 namespace ZP_KERNEL_NAMESPACE {
@@ -72,9 +73,8 @@ struct ScalarBackend : LaneOps {
         friend I operator&(I a, I b) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] & b.v[i]; return r; }
     };
 
-    // Shifts by a count per lane, each count in [0, 31].
+    // Shift left by a count per lane, each count in [0, 31].
     static I shiftLeft(I a, I count) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] << count.v[i]; return r; }
-    static I shiftRightLogical(I a, I count) { I r; for (int i = 0; i < kWidth; ++i) r.v[i] = a.v[i] >> count.v[i]; return r; }
     // Shift right by n, copying the sign bit (the lanes read as signed 32-bit numbers).
     static I shiftRightArithmetic(I a, int n) {
         I r;
@@ -127,14 +127,7 @@ struct ScalarBackend : LaneOps {
     // The 32 bits read as an unsigned number, rounded to the nearest float.
     static F unsignedToFloat(I a) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = static_cast<float>(a.v[i]); return r; }
 
-    // Lanes outside the power's mask raise 1 to the power 1.
-    static F pow(F a, F b, M mask) {
-        F r;
-        for (int i = 0; i < kWidth; ++i) r.v[i] = mask.v[i] ? ::powf(a.v[i], b.v[i]) : 1.0f;
-        return r;
-    }
-    static F exp(F a) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = ::expf(a.v[i]); return r; }
-    static F log(F a) { F r; for (int i = 0; i < kWidth; ++i) r.v[i] = ::logf(a.v[i]); return r; }
+    ZP_C_MATH_LANE_BY_LANE(ScalarBackend)
 };
 
 }  // namespace ZP_KERNEL_NAMESPACE

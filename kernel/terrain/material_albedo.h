@@ -31,7 +31,7 @@ inline Vec3<B> mixLinear(const Vec3<B>& a, const float b[3], typename B::F t) {
     return {mixLinear<B>(a.x, F(b[0]), t), mixLinear<B>(a.y, F(b[1]), t), mixLinear<B>(a.z, F(b[2]), t)};
 }
 
-// Lanes outside the mask raise 1 to the power 1.
+// The texture gamma of a colour, in the lanes of the mask.
 template <class B>
 inline Vec3<B> powTextureGamma(const Vec3<B>& c, typename B::M mask) {
     const typename B::F g(kTextureGamma);

@@ -126,11 +126,12 @@ TEST(VectorMath, AccuracyAgainstDoublePrecision) {
     }
 }
 
-// x^1.6 (the float nearest 1.6) of every float in [1/255, 1], the texture gamma of the fused
-// builds' material colour: within 16 ulp, and within 4 ulp for more than 99 % of the bases, as
-// promised (measured: all within 1.19 ulp); the fused builds give the same bits. For speed the
-// error comes from got^5 / x^8 in double precision, which is (1 + δ)^5 for got = x^1.6 (1 + δ),
-// corrected by x^(1.6f − 1.6) = 1 + (1.6f − 1.6) ln x.
+// x^1.6 (the float nearest 1.6) of every float in [1/255, 1]: the fused builds' material colour
+// linearises every texel channel through this power in place, without the C function, so its
+// texture colours stay within rounding of the reference's only while the power is within 16 ulp,
+// and within 4 ulp for more than 99 % of the bases (measured: all within 1.19 ulp). The fused
+// builds give the same bits. For speed the error comes from got^5 / x^8 in double precision,
+// which is (1 + δ)^5 for got = x^1.6 (1 + δ), corrected by x^(1.6f − 1.6) = 1 + (1.6f − 1.6) ln x.
 TEST(VectorMath, TextureGammaOverEveryBaseFrom1Over255To1) {
     const float exponent = 1.6f;
     const double excess = static_cast<double>(exponent) - 1.6;

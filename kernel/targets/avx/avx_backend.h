@@ -2,7 +2,8 @@
 
 // The AVX build's batch type: 16 lanes as two 8-lane float halves (lanes 0-7, lanes 8-15), every
 // multiply-add rounded twice as in the reference. AVX has no 256-bit integer instructions, so the
-// integers are four 4-lane quarters; there is no gather either, so gathers are a masked loop.
+// integers are four 4-lane quarters. There is no gather either: a gather reads its words one lane
+// at a time, every lane under a full mask, only the masked lanes otherwise.
 // Same interface as the reference backend.
 
 #include <immintrin.h>
@@ -14,7 +15,7 @@
 #include "kernel/targets/avx/avx_math.h"
 
 #include "kernel/math/lane_ops.h"
-#include "kernel/targets/common/c_math_lanes.h"
+#include "kernel/math/c_math_lanes.h"
 #include "kernel/targets/common/word_gather4.h"
 
 namespace ZP_KERNEL_NAMESPACE {
@@ -141,30 +142,13 @@ struct AvxBackend : LaneOps {
         return r;
     }
 
-    // Shifts by a count per lane, each count in [0, 31]. Left: a product with 2^count, built in a
-    // float's exponent field (2^31 converts to 0x80000000, which is the word wanted). Right: one
-    // shift per quarter whose counts agree, otherwise lane by lane.
+    // Shift left by a count per lane, each count in [0, 31]: a product with 2^count, built in a
+    // float's exponent field (2^31 converts to 0x80000000, which is the word wanted).
     static I shiftLeft(I a, I count) {
         I r;
         for (int k = 0; k < 4; ++k) {
             const __m128 power = _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(count.q[k], _mm_set1_epi32(127)), 23));
             r.q[k] = _mm_mullo_epi32(a.q[k], _mm_cvttps_epi32(power));
-        }
-        return r;
-    }
-    static I shiftRightLogical(I a, I count) {
-        I r;
-        for (int k = 0; k < 4; ++k) {
-            const __m128i first = _mm_shuffle_epi32(count.q[k], 0);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(count.q[k], first)) == 0xFFFF) {
-                r.q[k] = _mm_srl_epi32(a.q[k], _mm_cvtsi32_si128(_mm_cvtsi128_si32(first)));
-            } else {
-                uint32_t v[4], n[4];
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(v), a.q[k]);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(n), count.q[k]);
-                for (int i = 0; i < 4; ++i) v[i] >>= n[i];
-                r.q[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
-            }
         }
         return r;
     }
@@ -254,13 +238,12 @@ struct AvxBackend : LaneOps {
 #ifdef ZP_REFERENCE_ROUNDING
     ZP_C_MATH_LANE_BY_LANE(AvxBackend)
 #else
-    // Each is two calls of the 8-lane routine, half 0 first. Lanes outside the power's mask raise 1
-    // to the power 1, so that nothing they hold reaches the routine.
+    // Each is two calls of the 8-lane routine, half 0 first.
     static F pow(F a, F b, M mask) {
-        a = select(mask, a, F(1.0f));
-        b = select(mask, b, F(1.0f));
-        const __m256 lo = powf8(a.h[0], b.h[0]);
-        return F(lo, powf8(a.h[1], b.h[1]));
+        return powInMask<AvxBackend>(a, b, mask, [](F base, F exponent) {
+            const __m256 lo = powf8(base.h[0], exponent.h[0]);
+            return F(lo, powf8(base.h[1], exponent.h[1]));
+        });
     }
     static F exp(F a) {
         const __m256 lo = expf8(a.h[0]);

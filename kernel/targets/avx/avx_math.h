@@ -1,9 +1,10 @@
 #pragma once
 
 // The AVX build's 8-lane powf, expf and logf, one call per 8-lane half: our own exponential and
-// logarithm, every product and sum rounded on its own, lane by lane the C functions' values to the
-// last bits. They need no 256-bit integer arithmetic, which AVX lacks: the exponent bits are
-// reached through conversions and bitwise operations on floats.
+// logarithm, every product and sum rounded on its own. Lane by lane they give the C functions'
+// special values exactly and their other values within an ulp or a few, not always the same bits.
+// They need no 256-bit integer arithmetic, which AVX lacks: the exponent bits are reached through
+// conversions and bitwise operations on floats.
 
 #include <immintrin.h>
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "kernel/math/lane_ops.h"
-#include "kernel/targets/common/c_math_lanes.h"
+#include "kernel/math/c_math_lanes.h"
 #include "kernel/targets/common/inline_exp_log.h"
 
 namespace ZP_KERNEL_NAMESPACE {
@@ -100,11 +100,8 @@ struct Avx2Backend : LaneOps {
         friend I operator<<(I a, int n) { return I(_mm256_slli_epi32(a.h[0], n), _mm256_slli_epi32(a.h[1], n)); }
     };
 
-    // Shifts by a count per lane, each count in [0, 31].
+    // Shift left by a count per lane, each count in [0, 31].
     static I shiftLeft(I a, I count) { return I(_mm256_sllv_epi32(a.h[0], count.h[0]), _mm256_sllv_epi32(a.h[1], count.h[1])); }
-    static I shiftRightLogical(I a, I count) {
-        return I(_mm256_srlv_epi32(a.h[0], count.h[0]), _mm256_srlv_epi32(a.h[1], count.h[1]));
-    }
     // Shift right by n, copying the sign bit (the lanes read as signed 32-bit numbers).
     static I shiftRightArithmetic(I a, int n) { return I(_mm256_srai_epi32(a.h[0], n), _mm256_srai_epi32(a.h[1], n)); }
 
@@ -192,14 +189,13 @@ struct Avx2Backend : LaneOps {
 #ifdef ZP_REFERENCE_ROUNDING
     ZP_C_MATH_LANE_BY_LANE(Avx2Backend)
 #else
-    // Lanes outside the power's mask raise 1 to the power 1, so that they never decide a half's way.
     static F pow(F a, F b, M mask) {
-        a = select(mask, a, F(1.0f));
-        b = select(mask, b, F(1.0f));
-        F r = inlinePowPositive<Avx2Backend>(a, b);
-        for (int k = 0; k < 2; ++k)
-            if (!halfIsPositiveFinite(a.h[k])) r.h[k] = powfHalf(a.h[k], b.h[k]);
-        return r;
+        return powInMask<Avx2Backend>(a, b, mask, [](F base, F exponent) {
+            F r = inlinePowPositive<Avx2Backend>(base, exponent);
+            for (int k = 0; k < 2; ++k)
+                if (!halfIsPositiveFinite(base.h[k])) r.h[k] = powfHalf(base.h[k], exponent.h[k]);
+            return r;
+        });
     }
     static F exp(F a) { return inlineExp<Avx2Backend>(a); }
     static F log(F a) { return inlineLog<Avx2Backend>(a); }

@@ -1,8 +1,11 @@
 #pragma once
 
-// powf of the unfused vector builds, lane by lane what the C function gives, for every base and
-// exponent: e^(y·ln|x|) from the in-place exponential and two-part logarithm, then the sign and
-// the special cases of the C standard (Annex F), each by a select so that no lane affects another.
+// powf of the unfused vector builds, for every base and exponent: e^(y·ln|x|) from the two-part
+// logarithm and the full-range exponential (subnormal and large results as expf gives them), then
+// the sign and the special cases of the C standard (Annex F), each by a select so that no lane
+// affects another. Where the C function's result is special (0, ±∞, NaN or ±1) it is that result
+// exactly; elsewhere it lies within a few ulps of the exact power, not always on the C function's
+// bits.
 
 #include "kernel/targets/common/inline_exp_log.h"
 

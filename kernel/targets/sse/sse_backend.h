@@ -17,7 +17,7 @@
 #include "kernel/kernel_namespace.h"
 
 #include "kernel/math/lane_ops.h"
-#include "kernel/targets/common/c_math_lanes.h"
+#include "kernel/math/c_math_lanes.h"
 #include "kernel/targets/common/word_gather4.h"
 #include "kernel/targets/sse/sse_broadcast.h"
 #include "kernel/targets/sse/sse_math.h"
@@ -123,28 +123,14 @@ struct SseBackend : LaneOps {
         friend I operator<<(I a, int n) { return I(_mm_slli_epi32(a.h[0], n), _mm_slli_epi32(a.h[1], n)); }
     };
 
-    // Shifts by a count per lane, each count in [0, 31]; no instruction here does that. Left: a
+    // Shift left by a count per lane, each count in [0, 31]; no instruction here does that: a
     // product with 2^count, built in a float's exponent field (2^31 converts to 0x80000000, which
-    // is the word wanted). Right: lane by lane.
-    static void toWords(I a, uint32_t* w) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), a.h[0]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4), a.h[1]);
-    }
-    static I fromWords(const uint32_t* w) {
-        return I(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 4)));
-    }
+    // is the word wanted).
     static __m128i powerOfTwo4(__m128i count) {
         return _mm_cvttps_epi32(_mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(count, _mm_set1_epi32(127)), 23)));
     }
     static I shiftLeft(I a, I count) {
         return I(mullo4(a.h[0], powerOfTwo4(count.h[0])), mullo4(a.h[1], powerOfTwo4(count.h[1])));
-    }
-    static I shiftRightLogical(I a, I count) {
-        uint32_t x[kWidth], n[kWidth];
-        toWords(a, x);
-        toWords(count, n);
-        for (int i = 0; i < kWidth; ++i) x[i] >>= n[i] & 31u;
-        return fromWords(x);
     }
     // Shift right by n, copying the sign bit (the lanes read as signed 32-bit numbers).
     static I shiftRightArithmetic(I a, int n) { return I(_mm_srai_epi32(a.h[0], n), _mm_srai_epi32(a.h[1], n)); }
@@ -218,12 +204,11 @@ struct SseBackend : LaneOps {
 #ifdef ZP_REFERENCE_ROUNDING
     ZP_C_MATH_LANE_BY_LANE(SseBackend)
 #else
-    // The 4-lane routines, one call per half. Lanes outside the power's mask raise 1 to the power
-    // 1, so that nothing they hold reaches the routine.
+    // The 4-lane routines, one call per half.
     static F pow(F a, F b, M mask) {
-        const __m128 one = broadcast4(1.0f);
-        return F(powf4(blend4(mask.h[0], a.h[0], one), blend4(mask.h[0], b.h[0], one)),
-                 powf4(blend4(mask.h[1], a.h[1], one), blend4(mask.h[1], b.h[1], one)));
+        return powInMask<SseBackend>(a, b, mask, [](F base, F exponent) {
+            return F(powf4(base.h[0], exponent.h[0]), powf4(base.h[1], exponent.h[1]));
+        });
     }
     static F exp(F a) { return F(expf4(a.h[0]), expf4(a.h[1])); }
     static F log(F a) { return F(logf4(a.h[0]), logf4(a.h[1])); }

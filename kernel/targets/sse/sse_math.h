@@ -1,9 +1,10 @@
 #pragma once
 
 // The 4-lane powf, expf and logf of the SSE2 and SSE4.1 builds, one call per 4-lane half: our own
-// exponential and logarithm, every product and sum rounded on its own, lane by lane the C
-// functions' values to the last bits. Both builds use only SSE2 instructions here, so they give
-// the same bits.
+// exponential and logarithm, every product and sum rounded on its own. Lane by lane they give the
+// C functions' special values exactly and their other values within an ulp or a few, not always
+// the same bits. Both builds use only SSE2 instructions here, so they give the same bits as each
+// other.
 
 #include <emmintrin.h>
 

@@ -1,23 +1,24 @@
 #pragma once
 
-// The C library's powf, expf and logf lane by lane over a whole batch: the math routines of the
-// test-only instantiations whose frames must equal the reference build's bit for bit. Lanes
-// outside a power's mask raise 1 to the power 1, as in the product routines.
+// The C library's powf, expf and logf lane by lane over a whole batch: the reference build's math
+// routines, and those of the vector builds' test-only instantiations whose frames must equal the
+// reference build's bit for bit.
 
 #include <cmath>
 
 #include "kernel/kernel_namespace.h"
+#include "kernel/math/masked_power.h"
 
 namespace ZP_KERNEL_NAMESPACE {
 
 template <class B>
 typename B::F powLaneByLane(typename B::F a, typename B::F b, typename B::M mask) {
     using F = typename B::F;
-    a = B::select(mask, a, F(1.0f));
-    b = B::select(mask, b, F(1.0f));
-    F r;
-    for (int i = 0; i < B::kWidth; ++i) r[i] = ::powf(a[i], b[i]);
-    return r;
+    return powInMask<B>(a, b, mask, [](F base, F exponent) {
+        F r;
+        for (int i = 0; i < B::kWidth; ++i) r[i] = ::powf(base[i], exponent[i]);
+        return r;
+    });
 }
 
 template <class B>
@@ -36,7 +37,7 @@ typename B::F logLaneByLane(typename B::F a) {
 
 }  // namespace ZP_KERNEL_NAMESPACE
 
-// The three routines as members of the backend named, for its test-only variant.
+// The three routines as members of the backend named.
 #define ZP_C_MATH_LANE_BY_LANE(Backend)                                                       \
     static F pow(F a, F b, M mask) { return powLaneByLane<Backend>(a, b, mask); }            \
     static F exp(F a) { return expLaneByLane<Backend>(a); }                                   \
