@@ -1,6 +1,5 @@
 #include "app/check_mode.h"
 
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "app/check_compare.h"
 #include "app/check_poses.h"
 #include "app/check_report.h"
+#include "app/report_file.h"
 #include "app/scene_slot.h"
 #include "app/still.h"
 #include "engine/cpu_features.h"
@@ -20,13 +20,15 @@ int runCheck(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder, error);
     if (error) throw std::filesystem::filesystem_error("create_directories", folder, error);
 
-    // A report that cannot be opened is lost; the check still runs and returns its result.
-    std::ofstream report(folder / "check.txt", std::ios::out | std::ios::trunc);
+    // The report replaces an old one when the check ends, with the lines written by then; after a
+    // failed write the old one stays. A report that cannot be written is lost, and the check still
+    // runs and returns its result.
+    ReportFile report(folder / "check.txt");
 
     const int32_t slot = findSceneSlot();
     RenderEngineHandle engine = createRenderEngine();
     const int target = processorTargetLevel();
-    writeCheckHeader(report, TargetNames[target], static_cast<int32_t>(engine->pool.workerCount()));
+    writeCheckHeader(report.stream(), TargetNames[target], static_cast<int32_t>(engine->pool.workerCount()));
 
     const SceneCameraEntry sceneCamera = CompiledTargets[target].sceneCamera[slot];
     if (!sceneCamera) throw std::runtime_error("Zendrel Pelmor reports no camera");
@@ -49,6 +51,6 @@ int runCheck(const std::filesystem::path& folder) {
 
     const CheckMeasurements measured = measureStills(poses.poseDifference, own, passed, flown, again);
     const bool pass = checkPasses(measured);
-    writeCheckResults(report, measured, pass);
+    writeCheckResults(report.stream(), measured, pass);
     return pass ? 0 : 1;
 }

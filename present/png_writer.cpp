@@ -7,17 +7,21 @@
 #include <cstddef>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "present/png_file_writer.h"
+#include "present/replacing_file.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
 
-void check(HRESULT result, const char* label) {
-    if (FAILED(result)) throw std::runtime_error(std::string(label) + " failed");
+void check(bool succeeded, const char* label) {
+    if (!succeeded) throw std::runtime_error(std::string(label) + " failed");
 }
+
+void check(HRESULT result, const char* label) { check(SUCCEEDED(result), label); }
 
 // A null pointer, an empty size or rows that overlap would read outside the caller's pixels, and a
 // picture above 4 GiB does not fit WIC's 32-bit buffer size.
@@ -64,6 +68,24 @@ void encodePng(IWICImagingFactory* factory, IWICStream* stream, std::vector<uint
     check(encoder->Commit(), "Commit PNG file");
 }
 
+// Opens the file for writing, replacing one of the name unless the mode is createNew.
+HRESULT openFile(const std::wstring& path, PngFileMode mode, ComPtr<IStream>& file) {
+    // Without STGM_CREATE the file is created only if no file has the name: nothing that another
+    // program made meanwhile is overwritten.
+    const DWORD create = mode == PngFileMode::createNew ? STGM_FAILIFTHERE : STGM_CREATE;
+    return SHCreateStreamOnFileEx(path.c_str(), STGM_WRITE | STGM_SHARE_DENY_WRITE | create, FILE_ATTRIBUTE_NORMAL,
+                                  TRUE, nullptr, &file);
+}
+
+// Encodes the packed copy into the open file. It takes the stream and the file, so that once the
+// call is over, returned or thrown, nothing holds the file: it is closed, to be moved or removed.
+void encodeFile(IWICImagingFactory* factory, ComPtr<IWICStream> stream, ComPtr<IStream> file,
+                const PngStreamFilter& filter, std::vector<uint32_t>& copy, int32_t width, int32_t height) {
+    const ComPtr<IStream> target = filter ? filter(file.Get()) : file;
+    check(stream->InitializeFromIStream(target.Get()), "Open PNG file");
+    encodePng(factory, stream.Get(), copy, width, height);
+}
+
 }  // namespace
 
 bool writePngFile(const std::wstring& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t rowPitch,
@@ -77,26 +99,28 @@ bool writePngFile(const std::wstring& path, const uint32_t* pixels, int32_t widt
     ComPtr<IWICStream> stream;
     check(factory->CreateStream(&stream), "Create WIC stream");
 
-    // Without STGM_CREATE the file is created only if no file has the name: nothing that another
-    // program made meanwhile is overwritten.
-    const DWORD create = mode == PngFileMode::createNew ? STGM_FAILIFTHERE : STGM_CREATE;
     ComPtr<IStream> file;
-    const HRESULT opened = SHCreateStreamOnFileEx(path.c_str(), STGM_WRITE | STGM_SHARE_DENY_WRITE | create,
-                                                  FILE_ATTRIBUTE_NORMAL, TRUE, nullptr, &file);
-    if (mode == PngFileMode::createNew && fileExistsResult(opened)) return false;
-    check(opened, "Open PNG file");
-
-    try {
-        const ComPtr<IStream> target = filter ? filter(file.Get()) : file;
-        check(stream->InitializeFromIStream(target.Get()), "Open PNG file");
-        encodePng(factory.Get(), stream.Get(), copy, width, height);
-    } catch (...) {
-        // Close the file before removing it: a partial picture is worse than none.
-        stream.Reset();
-        file.Reset();
-        DeleteFileW(path.c_str());
-        throw;
+    if (mode == PngFileMode::createNew) {
+        const HRESULT opened = openFile(path, mode, file);
+        if (fileExistsResult(opened)) return false;
+        check(opened, "Open PNG file");
+        try {
+            encodeFile(factory.Get(), std::move(stream), std::move(file), filter, copy, width, height);
+        } catch (...) {
+            // A partial picture is worse than none.
+            DeleteFileW(path.c_str());
+            throw;
+        }
+        return true;
     }
+
+    // The picture goes into a temporary beside the file and takes the file's place only once it
+    // is complete; a failure removes the temporary and leaves an old file as it was.
+    ReplacingFile replacing(path);
+    check(replacing.created(), "Open PNG file");
+    check(openFile(replacing.temporary().wstring(), mode, file), "Open PNG file");
+    encodeFile(factory.Get(), std::move(stream), std::move(file), filter, copy, width, height);
+    check(replacing.commit(), "Move PNG file");
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <stdexcept>
 #include <vector>
@@ -86,25 +87,58 @@ TEST_F(PngWriterTest, FirstInputRowIsTheTopRow) {
     EXPECT_EQ(written.at(4, 5), 0xFF0000FFu);
 }
 
-TEST_F(PngWriterTest, ReplacesAnExistingFile) {
+TEST_F(PngWriterTest, ReplacesAnExistingFileWithExactlyTheNewPicture) {
     const std::filesystem::path path = folder.path / "again.png";
-    SourcePicture(16, 16, 64, gradient).write(path);
-    SourcePicture(3, 5, 12, gradient).write(path);
+    SourcePicture(64, 64, 256, noisePixel).write(path);  // a larger file than the new one
+    const SourcePicture picture(3, 5, 12, gradient);
+    picture.write(path);
+    const ScratchFolder elsewhere;
+    picture.write(elsewhere.path / "fresh.png");
+
+    EXPECT_EQ(readFileBytes(path), readFileBytes(elsewhere.path / "fresh.png")) << "nothing of the old file remains";
     const Picture written = readPng(path);
     EXPECT_EQ(written.width, 3);
     EXPECT_EQ(written.height, 5);
+    const std::map<std::wstring, std::string> entries = folder.contents();
+    ASSERT_EQ(entries.size(), 1u) << "no temporary remains";
+    EXPECT_EQ(entries.begin()->first, L"again.png");
 }
 
-TEST_F(PngWriterTest, MissingFolderFailsAtOpeningTheFile) {
-    const std::filesystem::path path = folder.path / "no such folder" / "picture.png";
+// A path that cannot take the picture: the write fails at the step that shows why.
+struct UnwritablePath {
+    const char* what;
+    const char* name;     // below the scratch folder
+    bool takenByAFolder;  // a folder, with a file in it, is at the path
+    const char* message;
+};
+
+const UnwritablePath kUnwritablePaths[] = {
+    {"a missing folder", "no such folder/picture.png", false, "Open PNG file failed"},
+    {"a folder at the path", "taken.png", true, "Move PNG file failed"},
+};
+
+TEST_F(PngWriterTest, APathThatCannotTakeThePictureFailsAtItsStepAndChangesNothing) {
     const SourcePicture source(4, 4, 16, gradient);
-    try {
-        source.write(path);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Open PNG file failed");
+    for (const UnwritablePath& c : kUnwritablePaths) {
+        const ScratchFolder scratch;
+        const std::filesystem::path path = scratch.path / c.name;
+        if (c.takenByAFolder) {
+            std::filesystem::create_directory(path);
+            std::ofstream(path / "inside.txt", std::ios::binary) << "kept";
+        }
+        const std::map<std::wstring, std::string> before = scratch.contents();
+        try {
+            source.write(path);
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.what;
+        }
+        EXPECT_EQ(scratch.contents(), before) << c.what << ": the picture's temporary stays behind";
+        if (c.takenByAFolder) {
+            const std::vector<char> inside = readFileBytes(path / "inside.txt");
+            EXPECT_EQ(std::string(inside.begin(), inside.end()), "kept");
+        }
     }
-    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(PngWriterTest, ANewFileNeverReplacesOneThatExists) {
@@ -122,7 +156,6 @@ TEST_F(PngWriterTest, ANewFileNeverReplacesOneThatExists) {
 
 // What a FailingStream saw.
 struct WriteFailure {
-    std::filesystem::path path;
     bool failed = false;
     bool fileHadBytes = false;  // when the failure came
 };
@@ -136,8 +169,8 @@ public:
     HRESULT STDMETHODCALLTYPE Write(const void* data, ULONG size, ULONG* done) override {
         if (written + size > budget) {
             record.failed = true;
-            std::error_code ignored;
-            record.fileHadBytes = std::filesystem::file_size(record.path, ignored) > 0;
+            STATSTG stat = {};
+            record.fileHadBytes = SUCCEEDED(file->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart > 0;
             if (done) *done = 0;
             return STG_E_MEDIUMFULL;
         }
@@ -188,25 +221,41 @@ private:
 };
 
 
-TEST_F(PngWriterTest, AFileThatFailsPartWayIsRemoved) {
+// A write that fails part-way, in each mode, with or without a file at the path beforehand.
+struct PartWayCase {
+    const char* what;
+    PngFileMode mode;
+    bool oldFile;
+};
+
+const PartWayCase kPartWayCases[] = {
+    {"replacing keeps the old file byte for byte", PngFileMode::createOrReplace, true},
+    {"replacing where no file was leaves none", PngFileMode::createOrReplace, false},
+    {"a new file is removed again", PngFileMode::createNew, false},
+};
+
+TEST_F(PngWriterTest, AWriteThatFailsPartWayLeavesTheFolderAsItWas) {
     // Noise does not compress, so the encoder writes many blocks and the budget runs out in the middle.
     const SourcePicture source(512, 512, 2048, noisePixel);
-    for (const PngFileMode mode : {PngFileMode::createOrReplace, PngFileMode::createNew}) {
-        const std::filesystem::path path = folder.path / "partial.png";
-        WriteFailure failure{path};
+    for (const PartWayCase& c : kPartWayCases) {
+        const ScratchFolder scratch;
+        const std::filesystem::path path = scratch.path / "partial.png";
+        if (c.oldFile) SourcePicture(16, 16, 64, gradient).write(path);
+        const std::map<std::wstring, std::string> before = scratch.contents();
+        WriteFailure failure;
         const PngStreamFilter filter = [&](IStream* file) {
             return Microsoft::WRL::ComPtr<IStream>(new FailingStream(file, 4096, failure));
         };
         try {
-            writePngFile(path.wstring(), source.words.data(), 512, 512, 2048, mode, filter);
-            ADD_FAILURE() << "no exception";
+            writePngFile(path.wstring(), source.words.data(), 512, 512, 2048, c.mode, filter);
+            ADD_FAILURE() << c.what << ": no exception";
         } catch (const std::runtime_error& e) {
             const std::string message = e.what();
-            EXPECT_EQ(message.substr(message.size() - 7), " failed") << message;
+            EXPECT_EQ(message.substr(message.size() - 7), " failed") << c.what << ": " << message;
         }
-        EXPECT_TRUE(failure.failed);
-        EXPECT_TRUE(failure.fileHadBytes) << "the failure came part-way through the file";
-        EXPECT_FALSE(std::filesystem::exists(path)) << "the partial file stays behind";
+        EXPECT_TRUE(failure.failed) << c.what;
+        EXPECT_TRUE(failure.fileHadBytes) << c.what << ": the failure came part-way through the file";
+        EXPECT_EQ(scratch.contents(), before) << c.what;
     }
 }
 
