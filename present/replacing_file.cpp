@@ -31,6 +31,16 @@ std::filesystem::path createTemporaryBeside(const std::filesystem::path& target)
     return {};
 }
 
+// Writes the file's data through to the disk, so that the move never puts a file whose bytes are
+// not there yet in the old one's place.
+bool flushToDisk(const std::filesystem::path& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool flushed = FlushFileBuffers(file) != FALSE;
+    CloseHandle(file);
+    return flushed;
+}
+
 }  // namespace
 
 ReplacingFile::ReplacingFile(std::filesystem::path target)
@@ -42,7 +52,8 @@ ReplacingFile::~ReplacingFile() {
 
 bool ReplacingFile::commit() {
     if (!created()) return false;
-    const bool moved = MoveFileExW(temporaryPath.c_str(), target.c_str(),
+    const bool moved = flushToDisk(temporaryPath) &&
+                       MoveFileExW(temporaryPath.c_str(), target.c_str(),
                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
     if (!moved) DeleteFileW(temporaryPath.c_str());
     temporaryPath.clear();

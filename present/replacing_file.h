@@ -20,8 +20,9 @@ public:
     bool created() const { return !temporaryPath.empty(); }
     const std::filesystem::path& temporary() const { return temporaryPath; }
 
-    // Moves the closed temporary over the target, the move written through to the disk. Returns
-    // false when it cannot: the temporary is then removed and the target stays as it was.
+    // Writes the closed temporary's data through to the disk, then moves it over the target, the
+    // move written through as well. Returns false when either fails: the temporary is then removed
+    // and the target stays as it was.
     bool commit();
 
 private:
