@@ -92,7 +92,11 @@ TEST(TerrainLighting, AmbientOcclusionLimits) {
         EXPECT_NEAR(ambientOcclusion<B>(p, up, F(g), kAll, PlaneField{g})[0], 1.0f, 1e-6f) << g;
     // Every tap on the surface: sum = 0.01 + 0.7·0.13 + 0.49·0.25 + 0.343·0.37 + 0.2401·0.49.
     const float sum = 0.01f + 0.7f * 0.13f + 0.49f * 0.25f + 0.343f * 0.37f + 0.2401f * 0.49f;
-    EXPECT_NEAR(ambientOcclusion<B>(p, up, F(1.0f), kAll, ConstantField{0.0f})[0], 1.0f - 2.0f * sum, 1e-6f);
+    const float touching = ambientOcclusion<B>(p, up, F(1.0f), kAll, ConstantField{0.0f})[0];
+    EXPECT_NEAR(touching, 1.0f - 2.0f * sum, 1e-6f);
+    // To the last bit: the heights, weights, products and partial sums, each rounded to float in
+    // tap order, give sum = 0x1.df4adap-2 and 1 − 2·sum = 0x1.05a93p-4 (0.063882053).
+    EXPECT_EQ(bitsOf(touching), bitsOf(0x1.05a93p-4f));
     // The gradient length is clamped to [0.25, 4] before it divides the tap distances.
     EXPECT_EQ(ambientOcclusion<B>(p, up, F(0.1f), kAll, PlaneField{0.25f})[0],
               ambientOcclusion<B>(p, up, F(0.25f), kAll, PlaneField{0.25f})[0]);
@@ -100,8 +104,6 @@ TEST(TerrainLighting, AmbientOcclusionLimits) {
               ambientOcclusion<B>(p, up, F(4.0f), kAll, PlaneField{4.0f})[0]);
     // Taps inside the ground (a thin ledge or fin) occlude no more than taps on the surface, so
     // a lit point never turns black.
-    const float touching = ambientOcclusion<B>(p, up, F(1.0f), kAll, ConstantField{0.0f})[0];
-    EXPECT_EQ(bitsOf(kOcclusionFloor), bitsOf(touching));
     for (float d : {-0.05f, -1.0f, -100.0f})
         EXPECT_EQ(bitsOf(ambientOcclusion<B>(p, up, F(1.0f), kAll, ConstantField{d})[0]), bitsOf(touching)) << d;
     // Just above the floor the occlusion is left as it was.

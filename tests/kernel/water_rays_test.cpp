@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -137,21 +138,159 @@ TEST_F(WaterRays, ReflectedRayFromInsideTheGroundShowsTheSky) {
     EXPECT_EQ(bitsOf(refl.z[0]), bitsOf(sky.z[0]));
 }
 
-TEST_F(WaterRays, ReflectedTerrainIsLitAndFoggedOverTheWholePath) {
-    // From the sea level in the valley, level toward the +x wall.
-    const float z = 190.0f;
-    const V o = splat(acrossTheValley(0.0f, z), kSeaLevel + 0.05f, z);
+// Terrain seen in the mirror: a level reflected ray from the valley's centre toward its +x wall,
+// about 2 away, under a sky and a light that each test sets. Where the march stops comes from the
+// coarse field alone, apart from the march: at or past the first point within the hit test's
+// reach 2·pixelCone·s + 0.001 of the surface, and short of the surface itself.
+class ReflectedTerrain : public WaterRays {
+protected:
+    const V o = splat(acrossTheValley(0.0f, 250.0f), kSeaLevel + 0.05f, 250.0f);
     const V R = splat(1.0f, 0.0f, 0.0f);
-    ASSERT_GT(sceneDistanceCoarse<B>(o, 1.0f, kAll)[0], 0.1f);
-    const RayMarch<B> m = marchSecondary<B>(fc, o, R, 96, 45.0f, kAll, sceneDistanceCoarse<B>);
-    ASSERT_TRUE(m.hit.v[0]);
-    for (float t : {0.0f, 60.0f}) {
-        const F path = F(t) + m.s;
-        const V expected = applyFog<B>(fc, shadeReflectedHit<B>(slots, fc, o, R, m.s, path, kAll), R, path, kAll);
-        const V refl = reflectedColour<B>(slots, fc, o, R, F(t), kAll);
-        EXPECT_EQ(bitsOf(refl.x[0]), bitsOf(expected.x[0])) << t;
-        EXPECT_EQ(bitsOf(refl.y[0]), bitsOf(expected.y[0])) << t;
-        EXPECT_EQ(bitsOf(refl.z[0]), bitsOf(expected.z[0])) << t;
+    float reach = 0.0f, wall = 0.0f;  // the hit lies in [reach, wall] along R
+
+    void SetUp() override {
+        WaterRays::SetUp();
+        ASSERT_GT(coarseAt(0.0f), 0.1f);
+        reach = firstBelow([&](float s) { return 2.0f * fc.pixelCone * s + 0.001f; });
+        wall = firstBelow([](float) { return 0.0f; });
+        ASSERT_LT(wall, 45.0f);
+        plainSky(0.0f, 0.0f, 0.0f);
+    }
+    float coarseAt(float s) const { return sceneDistanceCoarse<B>(splat(o.x[0] + s, o.y[0], o.z[0]), 0.0f, kAll)[0]; }
+    // The first s where the coarse field drops below margin(s): a scan in steps of 0.05, then bisection.
+    template <class Margin>
+    float firstBelow(Margin margin) const {
+        auto outside = [&](float s) { return coarseAt(s) >= margin(s); };
+        float lo = 0.0f, hi = 0.0f;
+        while (outside(hi) && hi < 45.0f) lo = hi, hi += 0.05f;
+        for (int i = 0; i < 40; ++i) {
+            const float mid = 0.5f * (lo + hi);
+            (outside(mid) ? lo : hi) = mid;
+        }
+        return hi;
+    }
+    // No sun, no warm band and no dusk glow: along a level ray the sky is the horizon colour alone;
+    // the zenith is set apart, so that the sky of any other direction shows.
+    void plainSky(float r, float g, float b) {
+        const float horizon[3] = {r, g, b};
+        for (int c = 0; c < 3; ++c) {
+            fc.sunColor[c] = 0.0f;
+            fc.skyHorizonColor[c] = horizon[c];
+            fc.skyZenithColor[c] = 3.0f;
+        }
+        fc.sunDirection[0] = fc.sunDirection[2] = 0.0f;
+        fc.sunDirection[1] = -1.0f;
+        fc.dayFactor = fc.twilightFactor = 0.0f;
+    }
+    // The light disc at o + (along, dy, 0).
+    void placeLight(float along, float dy) {
+        fc.lightDiscPosition[0] = o.x[0] + along;
+        fc.lightDiscPosition[1] = o.y[0] + dy;
+        fc.lightDiscPosition[2] = o.z[0];
+    }
+    V reflected(float t) { return reflectedColour<B>(slots, fc, o, R, F(t), kAll); }
+};
+
+// got lies between a and b (the values at the two ends of the hit's range), give or take slack.
+::testing::AssertionResult between(double got, double a, double b, double slack) {
+    if (got >= std::min(a, b) - slack && got <= std::max(a, b) + slack) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << got << " is not within [" << std::min(a, b) << ", " << std::max(a, b)
+                                         << "] ± " << slack;
+}
+
+// The fog amount over a path of length x: none up to 8, then 1 − exp(−(0.024·(x − 8))²), and all
+// of it from 190 on.
+double fogOver(double x) {
+    const double e = 0.024 * std::max(x - 8.0, 0.0), u = std::clamp((x - 180.0) * 0.1, 0.0, 1.0);
+    return std::max(u * u * (3.0 - 2.0 * u), 1.0 - std::exp(-e * e));
+}
+
+TEST_F(ReflectedTerrain, FoggedOverTheWholePathTowardTheSkyAlongTheRay) {
+    // Terrain that no light reaches is black, so the fog alone shows: the horizon colour times the
+    // fog amount of the path from the camera, t plus the hit's distance. The fog of the reflected
+    // ray's own length would stay 0, since the wall is nearer than 8.
+    ASSERT_LT(wall, 8.0f);
+    for (int c = 0; c < 3; ++c) fc.lightColor[c] = fc.skyLightColor[c] = 0.0f;
+    const float horizon[3] = {0.5f, 1.0f, 2.0f};
+    plainSky(horizon[0], horizon[1], horizon[2]);
+    for (float t : {0.0f, 20.0f, 40.0f, 80.0f, 200.0f}) {
+        const V refl = reflected(t);
+        const float got[3] = {refl.x[0], refl.y[0], refl.z[0]};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_TRUE(between(got[c] / horizon[c], fogOver(t + reach), fogOver(t + wall), 1e-6)) << t << " " << c;
+    }
+}
+
+TEST_F(ReflectedTerrain, LitByThePointLightAtTheHit) {
+    // Lit by the light alone, under the black sky: the fog only darkens, alike for every light.
+    const float t = 20.0f;
+    for (float& c : fc.skyLightColor) c = 0.0f;
+    // The light on the ray, D back from the wall toward the water: the light vector is −R at every
+    // D, so the colour follows the falloff alone, att(d) = 3/(1 + 0.005·d + 5e-5·d²) at the light's
+    // distance d from the hit, D less the hit's gap g to the wall. att is 3/1.00505 at 1 and
+    // 3/2.69905 at 141: for a hit on the wall the ratio is 2.685488. Shading a point off the hit
+    // moves the ratio by about 0.005 a unit.
+    auto att = [](double d) { return 3.0 / (1.0 + 0.005 * d + 5e-5 * d * d); };
+    auto ratio = [&](double g) { return att(1.0 - g) / att(141.0 - g); };
+    auto lightBack = [&](float D) {
+        placeLight(wall - D, 0.0f);
+        return reflected(t);
+    };
+    const V nearLight = lightBack(1.0f), farLight = lightBack(141.0f);
+    const float nearC[3] = {nearLight.x[0], nearLight.y[0], nearLight.z[0]};
+    const float farC[3] = {farLight.x[0], farLight.y[0], farLight.z[0]};
+    for (int c = 0; c < 3; ++c) {
+        ASSERT_GT(farC[c], 0.0f) << c;
+        EXPECT_TRUE(between(nearC[c] / farC[c], ratio(wall - reach), ratio(0.0), 1e-5)) << c;
+    }
+}
+
+TEST_F(ReflectedTerrain, TracesNoShadow) {
+    // Lit by the sky light alone, with no fog over the short path: the colour scales with the
+    // ambient factor, which under full light is the visibility, 1.25 without a shadow, and 1 with
+    // the light off. The light lies deep inside the ground, where a traced shadow would leave a
+    // visibility of 0.4; the mirror image traces none.
+    ASSERT_LT(wall, 8.0f);
+    for (float& c : fc.lightColor) c = 0.0f;
+    placeLight(wall, -100.0f);
+    fc.lightIntensity = 1.0f;
+    const V on = reflected(0.0f);
+    fc.lightIntensity = 0.0f;
+    const V off = reflected(0.0f);
+    const float onC[3] = {on.x[0], on.y[0], on.z[0]}, offC[3] = {off.x[0], off.y[0], off.z[0]};
+    for (int c = 0; c < 3; ++c) {
+        ASSERT_GT(offC[c], 0.0f) << c;
+        EXPECT_NEAR(onC[c] / offC[c], 1.25f, 1e-5f) << c;
+    }
+}
+
+TEST_F(ReflectedTerrain, TextureDetailFollowsTheWholePath) {
+    // A rock texture of 1024 texels whose levels are plain greys, 30 + 20·L in level L, against one
+    // of plain grey 128. Under the black sky the fog only darkens, so the ratio of the two colours
+    // is that of the two albedos, (grey/128)^1.6, and gives back the level read: the steep wall
+    // shows no sand, and the rest of the albedo, the normal and the light are the same for both.
+    // The footprint f = pathLength·pixelCone spans √2·f·1024/8 texels on every plane, so at a
+    // path x the level is log2(128·√2·x·pixelCone).
+    const TextureChain levels = makeTextureChain(1024, 1024, [](int level, int, int) {
+        const uint32_t v = 30 + 20 * std::min(level, 10);
+        return texelBgra(v, v, v);
+    });
+    auto colour = [&](const TextureChain& rock, float t) {
+        slots[0] = rock.slot;
+        build(47.5f);
+        plainSky(0.0f, 0.0f, 0.0f);
+        return reflected(t);
+    };
+    auto levelAt = [&](double x) { return std::log2(128.0 * std::sqrt(2.0) * x * fc.pixelCone); };
+    for (float t : {0.0f, 20.0f, 60.0f}) {
+        ASSERT_GT(levelAt(t + reach), 0.0) << t;
+        ASSERT_LT(levelAt(t + wall), 10.0) << t;
+        const V a = colour(grey, t), b = colour(levels, t);
+        const float ratio[3] = {b.x[0] / a.x[0], b.y[0] / a.y[0], b.z[0] / a.z[0]};
+        for (int c = 0; c < 3; ++c) {
+            const double level = (128.0 * std::pow(ratio[c], 1.0 / 1.6) - 30.0) / 20.0;
+            EXPECT_TRUE(between(level, levelAt(t + reach), levelAt(t + wall), 1e-3)) << t << " " << c;
+        }
     }
 }
 
