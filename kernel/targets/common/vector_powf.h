@@ -1,11 +1,11 @@
 #pragma once
 
 // powf of the unfused vector builds, for every base and exponent: e^(y·ln|x|) from the two-part
-// logarithm and the full-range exponential (subnormal and large results as expf gives them), then
-// the sign and the special cases of the C standard (Annex F), each by a select so that no lane
-// affects another. Where the C function's result is special (0, ±∞, NaN or ±1) it is that result
-// exactly; elsewhere it lies within a few ulps of the exact power, not always on the C function's
-// bits.
+// logarithm and the full-range exponential (which, like expf, reaches the subnormal results and
+// the finite ones up to the largest float), then the sign and the special cases of the C standard
+// (Annex F), each by a select so that no lane affects another. Where the C function's result is
+// special (0, ±∞, NaN or ±1) it is that result exactly; elsewhere it lies within a few ulps of
+// the exact power, not always on the C function's bits.
 
 #include "kernel/targets/common/inline_exp_log.h"
 
