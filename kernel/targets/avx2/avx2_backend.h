@@ -172,8 +172,8 @@ struct Avx2Backend : LaneOps {
         return toFloat(hi) * F(65536.0f) + toFloat(lo);
     }
 
-    // Per half: bases that are all +0 or positive and finite take the inline e^(y·ln x); any other
-    // half goes whole to powf, lane by lane.
+    // The power's two steps for a half (powPerHalf): whether its bases are all +0 or positive and
+    // finite, and powf lane by lane.
     static bool halfIsPositiveFinite(__m256 x) {
         const __m256 ok = _mm256_and_ps(_mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_GE_OQ),
                                         _mm256_cmp_ps(x, _mm256_set1_ps(__builtin_inff()), _CMP_LT_OQ));
@@ -190,12 +190,7 @@ struct Avx2Backend : LaneOps {
     ZP_C_MATH_LANE_BY_LANE(Avx2Backend)
 #else
     static F pow(F a, F b, M mask) {
-        return powInMask<Avx2Backend>(a, b, mask, [](F base, F exponent) {
-            F r = inlinePowPositive<Avx2Backend>(base, exponent);
-            for (int k = 0; k < 2; ++k)
-                if (!halfIsPositiveFinite(base.h[k])) r.h[k] = powfHalf(base.h[k], exponent.h[k]);
-            return r;
-        });
+        return powInMask<Avx2Backend>(a, b, mask, [](F base, F exponent) { return powPerHalf<Avx2Backend>(base, exponent); });
     }
     static F exp(F a) { return inlineExp<Avx2Backend>(a); }
     static F log(F a) { return inlineLog<Avx2Backend>(a); }

@@ -161,8 +161,8 @@ struct Avx512Backend : LaneOps {
     static constexpr bool kDirectUnsignedConversion = true;
     static F unsignedToFloat(I a) { return F(_mm512_cvtepu32_ps(a.h[0]), _mm512_cvtepu32_ps(a.h[1])); }
 
-    // Per half: bases that are all +0 or positive and finite take the inline e^(y·ln x); any other
-    // half goes whole to powf, lane by lane.
+    // The power's two steps for a half (powPerHalf): whether its bases are all +0 or positive and
+    // finite, and powf lane by lane.
     static bool halfIsPositiveFinite(__m512 x) {
         // As unsigned words, +0 up to the largest finite number lie below the bits of +∞.
         return _mm512_cmplt_epu32_mask(_mm512_castps_si512(x), _mm512_set1_epi32(0x7F800000)) == 0xFFFF;
@@ -178,12 +178,7 @@ struct Avx512Backend : LaneOps {
     ZP_C_MATH_LANE_BY_LANE(Avx512Backend)
 #else
     static F pow(F a, F b, M mask) {
-        return powInMask<Avx512Backend>(a, b, mask, [](F base, F exponent) {
-            F r = inlinePowPositive<Avx512Backend>(base, exponent);
-            for (int k = 0; k < 2; ++k)
-                if (!halfIsPositiveFinite(base.h[k])) r.h[k] = powfHalf(base.h[k], exponent.h[k]);
-            return r;
-        });
+        return powInMask<Avx512Backend>(a, b, mask, [](F base, F exponent) { return powPerHalf<Avx512Backend>(base, exponent); });
     }
     static F exp(F a) { return inlineExp<Avx512Backend>(a); }
     static F log(F a) { return inlineLog<Avx512Backend>(a); }

@@ -3,9 +3,9 @@
 // The vector builds' own exponential, logarithm and power, written once over a batch type B:
 // argument reduction, a polynomial and the exponent bits. Every multiply-add is B::madd and every
 // exact product comes from exact_product.h, so a backend that fuses multiply-adds gets fused
-// routines and the unfused builds get the same steps rounded twice. The power rule of the fused
-// builds (per half: in place, or the whole half to powf) is the backend's; the C-style powf of the
-// unfused builds is in vector_powf.h.
+// routines and the unfused builds get the same steps rounded twice. The fused builds' power rule
+// (per half: in place, or the whole half to powf) is at the end; the C-style powf of the unfused
+// builds is in vector_powf.h.
 
 #include "kernel/math/batch_math.h"
 #include "kernel/math/exact_product.h"
@@ -166,6 +166,17 @@ template <class B>
 inline typename B::F inlinePowPositive(typename B::F x, typename B::F y) {
     using F = typename B::F;
     return B::select(x == F(0.0f), F(0.0f), expOfProductWithLog<B, ExpRange::kNormal>(x, y));
+}
+
+// x^y in the fused builds, per half of the batch: a half whose bases are all +0 or positive and
+// finite takes the inline e^(y·ln x); any other half goes whole to powf, by the backend's test of
+// a half (halfIsPositiveFinite) and its powf of a half (powfHalf).
+template <class B>
+inline typename B::F powPerHalf(typename B::F x, typename B::F y) {
+    typename B::F r = inlinePowPositive<B>(x, y);
+    for (int k = 0; k < 2; ++k)
+        if (!B::halfIsPositiveFinite(x.h[k])) r.h[k] = B::powfHalf(x.h[k], y.h[k]);
+    return r;
 }
 
 }  // namespace ZP_KERNEL_NAMESPACE
